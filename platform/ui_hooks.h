@@ -1,0 +1,26 @@
+// The two window-runtime services that the settings store calls. The store must not depend on the
+// runtime, so the runtime installs itself here when it starts; until then there are no events to run
+// and no box to show. Tests install their own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/text.h"
+
+namespace platform {
+
+using PumpHook = std::function<void()>;
+using MessageBoxHook = std::function<int32_t(const Text& text, int32_t flags, const Text& title)>;
+
+// Runs the waiting window events, handlers included (re-entrant).
+void pump_pending_events();
+// The standard modal message box; flags as MessageBoxA's (16/32/48/64 icons, 4096 system modal).
+// An empty title shows "信息：".
+int32_t show_message_box(const Text& text, int32_t flags = 0, const Text& title = Text());
+
+// Installing an empty function restores the default.
+void set_pump_hook(PumpHook hook);
+void set_message_box_hook(MessageBoxHook hook);
+
+}  // namespace platform

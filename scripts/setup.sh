@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run and test, and only what is missing.
+# Safe to run again; runs non-interactively as root (or through sudo when it is there).
+set -euo pipefail
+
+PACKAGES=(
+  # build and tests
+  build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # text, checksums, monitor power
+  libc6-dev zlib1g-dev libxext-dev libx11-dev
+  # the real window: Qt 6 widgets and multimedia with GStreamer's decoders
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  qt6-qpa-plugins libgl-dev
+  # Chinese text on screen
+  fonts-noto-cjk
+  # end-to-end tests: a virtual screen, a tray host, clicks, screenshots, an audio sink
+  xvfb xauth x11-utils xdotool imagemagick trayer pulseaudio pulseaudio-utils
+  # remaking the built-in media
+  sox libsox-fmt-mp3 lame librsvg2-bin
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
