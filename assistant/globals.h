@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "settings/settings_store.h"
+namespace settings {
+class SettingsStore;
+}
 
 namespace assistant {
 

@@ -4,7 +4,9 @@
 
 namespace assistant {
 
-void start_thread(std::function<void()> routine) { platform::runtime().start_thread(std::move(routine)); }
+void start_thread(std::function<void()> routine) {
+  platform::runtime().start_thread(std::move(routine));
+}
 
 void wait_unless_flag(int32_t milliseconds, const std::atomic<int32_t>* flag) {
   int32_t waited = 0;

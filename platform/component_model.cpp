@@ -31,11 +31,11 @@ bool ComponentModel::create_window(const WindowDesign& design) {
   Component& self = window.components[0];
   self.kind = Kind::window;
   self.design_name = design.design_name;
-  self.properties = {{Prop::left, design.left},          {Prop::top, design.top},
-                     {Prop::width, design.width},        {Prop::height, design.height},
-                     {Prop::title, design.title},        {Prop::visible, true},
-                     {Prop::disabled, false},            {Prop::tag, Text()},
-                     {Prop::placement, int32_t{0}},      {Prop::always_on_top, false}};
+  self.properties = {{Prop::left, design.left},     {Prop::top, design.top},
+                     {Prop::width, design.width},   {Prop::height, design.height},
+                     {Prop::title, design.title},   {Prop::visible, true},
+                     {Prop::disabled, false},       {Prop::tag, Text()},
+                     {Prop::placement, int32_t{0}}, {Prop::always_on_top, false}};
   for (const ComponentDesign& part : design.components) {
     if (part.id <= 0 || window.components.count(part.id) != 0) continue;
     Component& c = window.components[part.id];
@@ -98,8 +98,9 @@ bool ComponentModel::set(ComponentAddress address, Prop prop, Value value) {
   if (c->kind == Kind::combobox_ex && prop == Prop::current_item) {
     // Asked to make a missing item current, the list has no current item.
     const auto items = c->properties.find(Prop::items);
-    const int32_t count =
-        items == c->properties.end() ? 0 : static_cast<int32_t>(value_as_list(items->second).size());
+    const int32_t count = items == c->properties.end()
+                              ? 0
+                              : static_cast<int32_t>(value_as_list(items->second).size());
     const int32_t item = value_as_int(value);
     value = (item >= 1 && item <= count) ? item : int32_t{0};
   }

@@ -3,8 +3,8 @@
 // record from it, so the assistant's code never speaks to a widget toolkit.
 //
 // Thread safety: every call may come from any thread. Reads return copies; a write takes effect at
-// once and is announced to the observer before the write returns, so the writes one thread makes reach
-// the observer in the order that thread made them.
+// once and is announced to the observer before the write returns, so the writes one thread makes
+// reach the observer in the order that thread made them.
 #pragma once
 
 #include <cstdint>
@@ -64,8 +64,8 @@ enum class Prop : int32_t {
   maximum,           // int: ProgressbarEx
   skin_picture,      // Bytes (PNG): WindowEx
   icon,              // Bytes (PNG or empty): WindowEx
-  font,              // Text: font family as the design names it ("黑体", "宋体", "微软雅黑")
-  font_size,         // int: points
+  font,       // Text: font family as the design names it ("黑体", "宋体", "微软雅黑")
+  font_size,  // int: points
   // A window's own (component 0).
   title,          // Text
   placement,      // int: reads 0 normal, 2 minimised, 3 maximised; writing 1 restores and centres

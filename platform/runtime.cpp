@@ -91,7 +91,8 @@ void Runtime::bind_handlers(int32_t window, std::vector<EventBinding> handlers) 
 
 void Runtime::unbind_handlers(int32_t window) {
   std::lock_guard<std::mutex> lock(handlers_mutex_);
-  std::erase_if(handlers_, [window](const auto& entry) { return entry.first.first.window == window; });
+  std::erase_if(handlers_,
+                [window](const auto& entry) { return entry.first.first.window == window; });
 }
 
 void install_runtime(Runtime* runtime) {

@@ -1,6 +1,6 @@
 // The two window-runtime services that the settings store calls. The store must not depend on the
-// runtime, so the runtime installs itself here when it starts; until then there are no events to run
-// and no box to show. Tests install their own.
+// runtime, so the runtime installs itself here when it starts; until then there are no events to
+// run and no box to show. Tests install their own.
 #pragma once
 
 #include <cstdint>

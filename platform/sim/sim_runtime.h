@@ -7,9 +7,9 @@
 //
 // advance(ms) moves virtual time in 1 ms steps; at each step it fires the due timers on the calling
 // thread, then wakes the workers whose sleep has ended (in order of their deadlines, then of their
-// start). pause_thread on the UI thread (the settings panel's one-second wait, for instance) is itself
-// an advance(). Everything a user does goes through the scripted-user calls below, which deliver the
-// event at once on the calling thread, as the real message loop would.
+// start). pause_thread on the UI thread (the settings panel's one-second wait, for instance) is
+// itself an advance(). Everything a user does goes through the scripted-user calls below, which
+// deliver the event at once on the calling thread, as the real message loop would.
 #pragma once
 
 #include <condition_variable>
@@ -77,14 +77,17 @@ class SimRuntime : public Runtime {
   // `program_directory` is what program_directory() answers (a test's temporary folder).
   // `start_uptime` is the uptime at virtual time 0 (to test the 32-bit wrap).
   explicit SimRuntime(Text program_directory, uint32_t start_uptime = 1'000'000);
-  // Wakes every sleeping worker for good (pause_thread returns at once from then on) and joins them.
+  // Wakes every sleeping worker for good (pause_thread returns at once from then on) and joins
+  // them.
   ~SimRuntime() override;
 
-  // --- Virtual clock --------------------------------------------------------------------------------
+  // --- Virtual clock
+  // --------------------------------------------------------------------------------
   void advance(int64_t milliseconds);
   int64_t now() const;  // virtual ms since construction
 
-  // --- The scripted user (call from the test's thread) ----------------------------------------------
+  // --- The scripted user (call from the test's thread)
+  // ----------------------------------------------
   void click(ComponentAddress address);  // a ChoiceboxEx flips `checked` first
   void right_click(ComponentAddress address);
   void hover_in(ComponentAddress address);
@@ -102,27 +105,31 @@ class SimRuntime : public Runtime {
   void minimise(int32_t window);
 
   // Answers for the dialogs. Each may itself advance time or act as the user while the box is open.
-  // Defaults: the two-button box answers 2 (the second button), the plain box 1, the file dialog "".
+  // Defaults: the two-button box answers 2 (the second button), the plain box 1, the file dialog
+  // "".
   std::function<int32_t(const MessageBoxExCall&)> on_message_box_ex;
   std::function<int32_t(const MessageBoxCall&)> on_message_box;
   std::function<Text(const FileDialogCall&)> on_file_dialog;
 
-  // --- Recorded effects (copies; safe to read after advance/click return) ---------------------------
+  // --- Recorded effects (copies; safe to read after advance/click return)
+  // ---------------------------
   std::vector<SoundPlay> sounds_played() const;
   std::vector<Mp3Play> mp3_plays() const;
   int32_t stop_all_count() const;
   std::vector<MonitorCommand> monitor_commands() const;
-  std::vector<Text> pages_opened() const;  // open_in_shell targets (parameters appended after a space)
+  std::vector<Text> pages_opened()
+      const;  // open_in_shell targets (parameters appended after a space)
   TrayIcon tray_icon() const;
   int32_t focus_count() const;
   std::vector<MessageBoxExCall> message_boxes_ex() const;
   std::vector<MessageBoxCall> message_boxes() const;
   std::vector<FileDialogCall> file_dialogs() const;
   bool timer_running(const std::string& name) const;
-  int32_t live_workers() const;  // workers started and not yet finished
+  int32_t live_workers() const;         // workers started and not yet finished
   bool message_loop_would_end() const;  // no window is left
 
-  // --- The runtime interface ------------------------------------------------------------------------
+  // --- The runtime interface
+  // ------------------------------------------------------------------------
   int32_t load_design_window(const WindowDesign& design,
                              std::vector<EventBinding> handlers) override;
   void close_design_window(int32_t window) override;
