@@ -36,8 +36,10 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // Converts in; an input unit (unit bytes) that cannot be converted becomes replacement.
-  std::string run(std::string_view in, size_t unit, std::string_view replacement) {
+  // Converts in; a character that cannot be converted (skip tells its length) becomes
+  // replacement.
+  std::string run(std::string_view in, size_t (*skip)(std::string_view),
+                  std::string_view replacement) {
     std::string out;
     if (cd_ == reinterpret_cast<iconv_t>(-1)) return out;
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -53,9 +55,9 @@ class Converter {
       if (r != static_cast<size_t>(-1)) continue;
       if (errno == E2BIG) continue;
       // EILSEQ or EINVAL (an incomplete sequence at the end): step over one unit.
-      size_t skip = std::min(unit, src_left);
-      src += skip;
-      src_left -= skip;
+      size_t n = std::clamp<size_t>(skip(std::string_view(src, src_left)), 1, src_left);
+      src += n;
+      src_left -= n;
       out.append(replacement);
       iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     }
@@ -69,6 +71,22 @@ class Converter {
  private:
   iconv_t cd_;
 };
+
+// Lengths of the character at the start of a text that could not be converted.
+size_t gbk_char_skip(std::string_view text);
+size_t utf8_char_skip(std::string_view text) {
+  unsigned char c = static_cast<unsigned char>(text[0]);
+  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  size_t i = 1;
+  while (i < n && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+size_t utf16_char_skip(std::string_view text) {
+  if (text.size() < 4) return 2;
+  char16_t c;
+  std::memcpy(&c, text.data(), 2);
+  return c >= 0xD800 && c <= 0xDBFF ? 4 : 2;
+}
 
 std::u16string bytes_to_u16(const std::string& bytes) {
   std::u16string out(bytes.size() / 2, u'\0');
@@ -103,6 +121,8 @@ size_t char_length(std::string_view text, size_t i) {
 }
 
 // ASCII letters lower-cased where they stand as characters of their own (never trail bytes).
+size_t gbk_char_skip(std::string_view text) { return char_length(text, 0); }
+
 std::string fold_case(std::string_view text) {
   std::string out(text);
   for (size_t i = 0; i < out.size();) {
@@ -245,32 +265,32 @@ double linear_from_ole(double value) {
 
 std::u16string gbk_to_utf16(std::string_view gbk_text) {
   thread_local Converter conv(utf16_name(), "CP936");
-  return bytes_to_u16(conv.run(gbk_text, 1, utf16_replacement()));
+  return bytes_to_u16(conv.run(gbk_text, gbk_char_skip, utf16_replacement()));
 }
 
 Text utf16_to_gbk(std::u16string_view utf16_text) {
   thread_local Converter conv("CP936", utf16_name());
-  return conv.run(u16_bytes(utf16_text), 2, "?");
+  return conv.run(u16_bytes(utf16_text), utf16_char_skip, "?");
 }
 
 std::string gbk_to_utf8(std::string_view gbk_text) {
   thread_local Converter conv("UTF-8", "CP936");
-  return conv.run(gbk_text, 1, "\xEF\xBF\xBD");
+  return conv.run(gbk_text, gbk_char_skip, "\xEF\xBF\xBD");
 }
 
 Text utf8_to_gbk(std::string_view utf8_text) {
   thread_local Converter conv("CP936", "UTF-8");
-  return conv.run(utf8_text, 1, "?");
+  return conv.run(utf8_text, utf8_char_skip, "?");
 }
 
 std::string utf16_to_utf8(std::u16string_view utf16_text) {
   thread_local Converter conv("UTF-8", utf16_name());
-  return conv.run(u16_bytes(utf16_text), 2, "\xEF\xBF\xBD");
+  return conv.run(u16_bytes(utf16_text), utf16_char_skip, "\xEF\xBF\xBD");
 }
 
 std::u16string utf8_to_utf16(std::string_view utf8_text) {
   thread_local Converter conv(utf16_name(), "UTF-8");
-  return bytes_to_u16(conv.run(utf8_text, 1, utf16_replacement()));
+  return bytes_to_u16(conv.run(utf8_text, utf8_char_skip, utf16_replacement()));
 }
 
 // --- Date-times
