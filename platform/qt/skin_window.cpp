@@ -12,7 +12,7 @@
 namespace platform::qt {
 namespace {
 
-constexpr int kButtonWidth = 30;
+constexpr int kButtonWidth = 24;
 constexpr int kButtonHeight = 22;
 
 // Draws `skin` over `target` in nine parts: corners at their size, edges stretched one way, the
@@ -90,8 +90,8 @@ void TitleButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r(rect());
   if (hovered_ || isDown()) {
-    QColor fill = glyph_ == Glyph::close ? QColor(226, 64, 58) : QColor(255, 255, 255, 60);
-    if (isDown()) fill = glyph_ == Glyph::close ? QColor(190, 40, 36) : QColor(0, 0, 0, 40);
+    QColor fill = glyph_ == Glyph::close ? QColor(0xE5, 0x48, 0x4D) : QColor(255, 255, 255, 64);
+    if (isDown()) fill = glyph_ == Glyph::close ? QColor(0xC4, 0x33, 0x38) : QColor(0, 0, 0, 40);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 4, 4);
@@ -140,9 +140,9 @@ void SkinWindow::set_icon(const QPixmap& icon) {
 }
 
 void SkinWindow::resizeEvent(QResizeEvent*) {
-  const int y = (SKIN_TITLE_HEIGHT - kButtonHeight) / 2;
-  close_->move(width() - kButtonWidth - 4, y);
-  minimise_->move(width() - 2 * kButtonWidth - 6, y);
+  // 2 pixels from the top, 4 apart, the close control 4 from the right edge.
+  close_->move(width() - kButtonWidth - 4, 2);
+  minimise_->move(width() - 2 * kButtonWidth - 8, 2);
   close_->raise();
   minimise_->raise();
 }
@@ -170,13 +170,12 @@ void SkinWindow::paintEvent(QPaintEvent*) {
   } else {
     draw_nine_parts(p, skin_, rect(), SKIN_TITLE_HEIGHT, SKIN_BORDER, SKIN_BORDER);
   }
-  // The title band: icon, then the title text.
   p.setRenderHint(QPainter::Antialiasing);
-  int x = 9;
+  // The title band: the icon at 20 x 20, then the title text from x = 32.
+  int x = 10;
   if (!icon_.isNull()) {
-    const int side = 18;
-    p.drawPixmap(QRect(x, (SKIN_TITLE_HEIGHT - side) / 2, side, side), icon_);
-    x += side + 6;
+    p.drawPixmap(QRect(6, 4, 20, 20), icon_);
+    x = 32;
   }
   QFont f = kit_font(QString::fromUtf8("微软雅黑"), 9);
   f.setBold(true);
