@@ -324,6 +324,10 @@ QWidget* KitEdit::editor() const {
   return plain_ != nullptr ? static_cast<QWidget*>(plain_) : static_cast<QWidget*>(line_);
 }
 
+QWidget* KitEdit::pointer_surface() const {
+  return plain_ != nullptr ? plain_->viewport() : static_cast<QWidget*>(line_);
+}
+
 void KitEdit::set_content(const QString& text) {
   ++quiet_;
   if (plain_ != nullptr) {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -98,6 +99,8 @@ class KitEdit : public QWidget {
   void set_font(const QFont& font);
   void set_palette(const Palette& palette);
   QWidget* editor() const;  // the inner Qt editor
+  // The inner widget that takes the pointer's buttons (a multi-line editor's viewport).
+  QWidget* pointer_surface() const;
   // The user's typing, as the edit box would put it.
   void type_text(const QString& text);
 
@@ -108,6 +111,8 @@ class KitEdit : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 
  private:
   void restyle();
@@ -148,6 +153,8 @@ class KitProgress : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 
  private:
   int maximum_ = 0;
@@ -160,6 +167,10 @@ class KitLabel : public QLabel {
   Q_OBJECT
  public:
   explicit KitLabel(QWidget* parent);
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 };
 
 // MinutesboxEx: the group box; holds the components placed inside it.
@@ -173,6 +184,8 @@ class KitGroupBox : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 
  private:
   QString caption_;

@@ -97,8 +97,13 @@ QIcon default_icon() {
 // left click on the kinds that are not buttons.
 class UserEventFilter : public QObject {
  public:
-  UserEventFilter(QObject* parent, std::function<void(Event)> raise, bool hover, bool clicks)
-      : QObject(parent), raise_(std::move(raise)), hover_(hover), clicks_(clicks) {}
+  UserEventFilter(QObject* parent, std::function<void(Event)> raise, bool hover, bool presses,
+                  bool clicks)
+      : QObject(parent),
+        raise_(std::move(raise)),
+        hover_(hover),
+        presses_(presses),
+        clicks_(clicks) {}
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
@@ -110,8 +115,10 @@ class UserEventFilter : public QObject {
         if (hover_) raise_(Event::mouse_left);
         break;
       case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+        if (presses_ && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
           raise_(Event::right_button_down);
+          // Taken here: a widget that ignores it would pass it on to the group box holding it.
+          return true;
         }
         break;
       case QEvent::MouseButtonRelease:
@@ -128,6 +135,7 @@ class UserEventFilter : public QObject {
  private:
   std::function<void(Event)> raise_;
   bool hover_;
+  bool presses_;
   bool clicks_;
 };
 
@@ -203,7 +211,11 @@ void QtRuntime::on_model_write(ComponentAddress address, Prop prop, const Value&
       Qt::QueuedConnection);
 }
 
-void QtRuntime::flush_writes() { QCoreApplication::sendPostedEvents(this, QEvent::MetaCall); }
+void QtRuntime::flush_writes() {
+  // Twice: applying writes posts the window's one move per batch.
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
 
 void QtRuntime::user_write(ComponentAddress address, Prop prop, Value value) {
   ++user_writing_;
@@ -225,7 +237,9 @@ void QtRuntime::apply_write(ComponentAddress address, Prop prop, const Value& va
     return;
   }
   auto c = w->second.components.find(address.component);
-  if (c == w->second.components.end() || !c->second) return;
+  if (c == w->second.components.end()) return;
+  // The skin frame has no widget of its own: it dresses the window.
+  if (!c->second && w->second.kinds[address.component] != Kind::window_ex) return;
   apply_component_property(address, c->second, prop, value);
 }
 
@@ -425,6 +439,7 @@ QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, 
   const ComponentAddress address{window, part.id};
   QWidget* widget = nullptr;
   bool clicks_from_filter = false;
+  bool pointer_inside = false;  // the buttons are taken by an inner widget
   switch (part.kind) {
     case Kind::window:
     case Kind::window_ex:
@@ -460,8 +475,9 @@ QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, 
         user_write(address, Prop::content, content);
         user_event(address, Event::content_changed);
       });
-      e->editor()->installEventFilter(new UserEventFilter(
-          e, [this, address](Event ev) { user_event(address, ev); }, false, true));
+      e->pointer_surface()->installEventFilter(new UserEventFilter(
+          e, [this, address](Event ev) { user_event(address, ev); }, false, true, true));
+      pointer_inside = true;
       widget = e;
       break;
     }
@@ -498,7 +514,8 @@ QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, 
   widget->setFont(kit_font(QString(), 9));
   widget->setAttribute(Qt::WA_Hover);
   widget->installEventFilter(new UserEventFilter(
-      widget, [this, address](Event ev) { user_event(address, ev); }, true, clicks_from_filter));
+      widget, [this, address](Event ev) { user_event(address, ev); }, true, !pointer_inside,
+      clicks_from_filter));
   return widget;
 }
 
