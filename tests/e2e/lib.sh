@@ -280,3 +280,62 @@ e2e_wait_program_exit() {
 
 # e2e_settings_file: the settings file the program keeps beside itself (UTF-8 file name).
 e2e_settings_file() { echo "$E2E_APP_DIR/澄枫·劳逸钟.ini"; }
+
+# e2e_start_pulse: a private PulseAudio server with a null sink "e2e_sink" as the default output;
+# its monitor records what was played (e2e_record_start / e2e_record_stop).
+e2e_start_pulse() {
+  e2e_require pulseaudio pactl parec
+  mkdir -p "$XDG_RUNTIME_DIR/pulse" "$E2E_TMP/pulse-home"
+  HOME="$E2E_TMP/pulse-home" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    --use-pid-file=no --disable-shm=yes \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$XDG_RUNTIME_DIR/pulse/native" \
+    --load="module-null-sink sink_name=e2e_sink" \
+    --load="module-always-sink" >"$E2E_TMP/pulse.log" 2>&1 &
+  E2E_PULSE_PID=$!
+  E2E_PIDS+=("$E2E_PULSE_PID")
+  export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+  local i
+  for i in $(seq 1 100); do
+    if pactl set-default-sink e2e_sink >/dev/null 2>&1; then return 0; fi
+    kill -0 "$E2E_PULSE_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  e2e_fail "PulseAudio did not start: $(cat "$E2E_TMP/pulse.log")"
+}
+
+# e2e_stop_pulse: ends the audio server (afterwards there is none).
+e2e_stop_pulse() {
+  [ -n "${E2E_PULSE_PID:-}" ] || return 0
+  kill "$E2E_PULSE_PID" 2>/dev/null
+  wait "$E2E_PULSE_PID" 2>/dev/null
+  E2E_PULSE_PID=""
+}
+
+# e2e_record_start FILE: records the null sink's output (8 kHz, mono, signed 16-bit) into FILE.
+e2e_record_start() {
+  parec -d e2e_sink.monitor --format=s16le --rate=8000 --channels=1 --latency-msec=20 \
+    >"$1" 2>"$E2E_TMP/parec.log" &
+  E2E_RECORD_PID=$!
+  E2E_PIDS+=("$E2E_RECORD_PID")
+  sleep 0.3  # the stream is connected before anything plays
+}
+
+e2e_record_stop() {
+  sleep 0.3  # the tail of the sound reaches the monitor
+  kill "$E2E_RECORD_PID" 2>/dev/null
+  wait "$E2E_RECORD_PID" 2>/dev/null
+  return 0
+}
+
+# e2e_audio_peak FILE: the largest sample magnitude of a recording (0 for silence).
+e2e_audio_peak() {
+  od -An -v -t d2 -w2 "$1" | awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }'
+}
+
+# e2e_audio_seconds FILE [LEVEL]: how long the recording is louder than LEVEL (default 300), in
+# 50 ms steps.
+e2e_audio_seconds() {
+  od -An -v -t d2 -w2 "$1" | awk -v level="${2:-300}" '
+    { v = $1 < 0 ? -$1 : $1; if (v > peak) peak = v; if (++n == 400) { if (peak > level) loud++; n = 0; peak = 0 } }
+    END { printf "%.2f\n", loud * 0.05 }'
+}
