@@ -620,7 +620,9 @@ int32_t SimRuntime::load_design_window(const WindowDesign& design,
 
 void SimRuntime::close_design_window(int32_t window) { impl_->close_window(window); }
 
-void SimRuntime::run_message_loop() {}
+void SimRuntime::run_message_loop() {
+  if (on_message_loop) on_message_loop();
+}
 
 intptr_t SimRuntime::native_window_handle(int32_t window) {
   return model().window_exists(window) ? handle_of(window) : 0;
