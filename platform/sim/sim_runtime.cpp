@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <list>
 #include <utility>
 
@@ -372,7 +372,7 @@ struct SimRuntime::Impl {
       std::lock_guard<std::mutex> lock(post_mutex);
       if (!posts.empty()) return now.load();
     }
-    int64_t due = INT64_MAX;
+    int64_t due = std::numeric_limits<int64_t>::max();
     {
       std::lock_guard<std::mutex> lock(timer_mutex);
       for (const auto& [key, timer] : timers) {

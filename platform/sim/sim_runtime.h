@@ -141,7 +141,8 @@ class SimRuntime : public Runtime {
   // Makes `item` current (1 = first) and raises item_chosen.
   void choose_item(ComponentAddress address, int32_t item);
   void tray_click(int32_t window, int32_t code);
-  // The user closes the window: close_query, then the window is destroyed.
+  // The user closes the window: close_query, then the window is destroyed as soon as that handler
+  // returns (even inside another event: the user's close does not wait like close_design_window).
   void request_close(int32_t window);
   // The user minimises the window (placement reads 2).
   void minimise(int32_t window);
