@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <list>
 #include <utility>
 
@@ -372,7 +372,7 @@ struct SimRuntime::Impl {
       std::lock_guard<std::mutex> lock(post_mutex);
       if (!posts.empty()) return now.load();
     }
-    int64_t due = INT64_MAX;
+    int64_t due = std::numeric_limits<int64_t>::max();
     {
       std::lock_guard<std::mutex> lock(timer_mutex);
       for (const auto& [key, timer] : timers) {
@@ -620,7 +620,9 @@ int32_t SimRuntime::load_design_window(const WindowDesign& design,
 
 void SimRuntime::close_design_window(int32_t window) { impl_->close_window(window); }
 
-void SimRuntime::run_message_loop() {}
+void SimRuntime::run_message_loop() {
+  if (on_message_loop) on_message_loop();
+}
 
 intptr_t SimRuntime::native_window_handle(int32_t window) {
   return model().window_exists(window) ? handle_of(window) : 0;

@@ -141,7 +141,8 @@ class SimRuntime : public Runtime {
   // Makes `item` current (1 = first) and raises item_chosen.
   void choose_item(ComponentAddress address, int32_t item);
   void tray_click(int32_t window, int32_t code);
-  // The user closes the window: close_query, then the window is destroyed.
+  // The user closes the window: close_query, then the window is destroyed as soon as that handler
+  // returns (even inside another event: the user's close does not wait like close_design_window).
   void request_close(int32_t window);
   // The user minimises the window (placement reads 2).
   void minimise(int32_t window);
@@ -152,6 +153,10 @@ class SimRuntime : public Runtime {
   std::function<int32_t(const MessageBoxExCall&)> on_message_box_ex;
   std::function<int32_t(const MessageBoxCall&)> on_message_box;
   std::function<Text(const FileDialogCall&)> on_file_dialog;
+  // The test's part of the message loop: run_message_loop runs it (if set) on the calling thread
+  // and then returns, so a test can drive a whole program entry (load the window, act as the user
+  // until it quits, let the entry tidy up). Without it run_message_loop returns at once.
+  std::function<void()> on_message_loop;
 
   // --- Recorded effects (copies; safe to read after advance/click return)
   // ---------------------------
@@ -176,7 +181,7 @@ class SimRuntime : public Runtime {
   int32_t load_design_window(const WindowDesign& design,
                              std::vector<EventBinding> handlers) override;
   void close_design_window(int32_t window) override;
-  void run_message_loop() override;  // returns at once: the test is the message loop
+  void run_message_loop() override;  // runs on_message_loop, then returns
   intptr_t native_window_handle(int32_t window) override;
   void show_tray_icon(int32_t window, const Bytes& icon, const Text& tip) override;
   void give_focus(int32_t window) override;

@@ -107,6 +107,21 @@ TEST_F(EventTest, ClosingInsideAnEventWaitsForTheOutermostEvent) {
   EXPECT_EQ(log.size(), 1u);
 }
 
+// A program entry that loads its window and runs the loop: the test acts inside the loop.
+TEST_F(EventTest, TheMessageLoopRunsTheTestsScript) {
+  rt->run_message_loop();  // nothing set: returns at once
+  rt->on_message_loop = [&] {
+    log.push_back("loop");
+    rt->click(at(BUTTON));
+    rt->advance(100);
+  };
+  load({{BUTTON, Event::clicked, [&](int32_t) { rt->close_design_window(WINDOW); }}});
+  rt->run_message_loop();
+  EXPECT_EQ(log, (std::vector<std::string>{"loop"}));
+  EXPECT_TRUE(rt->message_loop_would_end());
+  EXPECT_EQ(rt->now(), 100);
+}
+
 TEST_F(EventTest, ClosingOutsideAnyEventIsImmediate) {
   load();
   rt->close_design_window(WINDOW);
