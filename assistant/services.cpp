@@ -1,5 +1,6 @@
 #include "assistant/services.h"
 
+#include "platform/files.h"
 #include "platform/runtime.h"
 
 namespace assistant {
@@ -25,5 +26,7 @@ void set_timer(intptr_t window_handle, const std::string& name, int32_t period_m
 void kill_timer(intptr_t window_handle, const std::string& name) {
   platform::runtime().kill_timer(window_handle, name);
 }
+
+bool file_exists(const platform::Text& path) { return platform::file_exists(path); }
 
 }  // namespace assistant

@@ -110,6 +110,8 @@ void install_runtime(Runtime* runtime) {
 
 Runtime& runtime() { return *current_runtime.load(); }
 
+bool runtime_installed() { return current_runtime.load() != nullptr; }
+
 Value get_component_property(ComponentAddress address, Prop prop) {
   return runtime().model().get(address, prop);
 }

@@ -157,6 +157,8 @@ class Runtime {
 // installing nullptr removes it.
 void install_runtime(Runtime* runtime);
 Runtime& runtime();
+// Whether a runtime is installed (runtime() may only be called then).
+bool runtime_installed();
 
 // Procedural access for the assistant.
 Value get_component_property(ComponentAddress address, Prop prop);
