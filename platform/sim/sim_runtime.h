@@ -28,7 +28,12 @@
 //   test's thread could give, or loops without pausing. The same holds for workers still running
 //   that long after destruction began.
 // - advance() is for the test's thread only (aborts elsewhere); a worker's pause_thread sleeps in
-//   virtual time; pause_thread from any other thread aborts.
+//   virtual time; pause_thread from any other thread aborts. A worker's pump_pending_events does
+//   nothing: events run on the test's thread only.
+// - Writing a window's `placement` 1 restores it (placement 0) and centres it on a 1920 x 1080
+//   screen from its width and height; `visible` and `always_on_top` are only kept.
+// - Destroying a window (close_design_window, request_close) drops later writes to it (reads give
+//   defaults), unbinds its handlers, kills its timers and removes its tray icon.
 #pragma once
 
 #include <chrono>
@@ -106,8 +111,8 @@ class SimRuntime : public Runtime {
   // `program_directory` is what program_directory() answers (a test's temporary folder).
   // `start_uptime` is the uptime at virtual time 0 (to test the 32-bit wrap).
   explicit SimRuntime(Text program_directory, uint32_t start_uptime = 1'000'000);
-  // Wakes every sleeping worker for good (pause_thread returns at once from then on) and joins
-  // them.
+  // Wakes every sleeping worker for good (pause_thread returns at once from then on, start_thread
+  // starts nothing) and joins them.
   ~SimRuntime() override;
 
   // --- Virtual clock

@@ -130,6 +130,27 @@ TEST_F(EventTest, ClosingOutsideAnyEventIsImmediate) {
   rt->close_design_window(WINDOW);  // again: harmless
 }
 
+// A worker's close waits for the event the test's thread is handling, if any.
+TEST_F(EventTest, AWorkersCloseWaitsForTheEventInProgress) {
+  bool exists_when_started = false;
+  load({{BUTTON, Event::clicked, [&](int32_t) {
+           rt->start_thread([&] { rt->close_design_window(WINDOW); });
+           exists_when_started = rt->model().window_exists(WINDOW);
+         }}});
+  rt->click(at(BUTTON));
+  EXPECT_TRUE(exists_when_started);
+  EXPECT_FALSE(rt->model().window_exists(WINDOW));
+
+  ASSERT_EQ(rt->load_design_window(test_design(), {}), WINDOW);
+  rt->start_thread([&] {
+    rt->pause_thread(10);
+    rt->close_design_window(WINDOW);
+    log.push_back(rt->model().window_exists(WINDOW) ? "still there" : "gone");
+  });
+  rt->advance(10);
+  EXPECT_EQ(log, (std::vector<std::string>{"gone"}));
+}
+
 TEST_F(EventTest, ATimerProcedureIsAnEventForClosing) {
   load();
   rt->set_timer(handle(), "pkjm", 10, [&] {
