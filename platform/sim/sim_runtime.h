@@ -10,8 +10,28 @@
 // start). pause_thread on the UI thread (the settings panel's one-second wait, for instance) is
 // itself an advance(). Everything a user does goes through the scripted-user calls below, which
 // deliver the event at once on the calling thread, as the real message loop would.
+//
+// Details a test may rely on:
+// - The runtime installs itself as the runtime in use (install_runtime) when it is made and removes
+//   itself when it is destroyed.
+// - Each step of advance() first runs the actions queued with post() (those queued before the step
+//   began), then moves the clock by 1 ms, fires the due timers (in order of due time, then of
+//   setting), then wakes the due sleepers. A timer does not fire again while its own procedure is
+//   still running (a procedure that advances time); it fires once more when it returns, if due.
+// - A timer's period is at least 1 ms. Timers belong to the window whose native_window_handle they
+//   were set with and die with it; setting one on a destroyed window's handle does nothing. Any
+//   other handle (0, say) makes a timer that belongs to no window.
+// - Scripted-user calls, timer procedures, posted actions and window_created each count as one
+// event
+//   being handled: close_design_window waits for the outermost of them to return.
+// - A worker that runs for 10 s of real time without blocking in pause_thread or finishing aborts
+//   the test with a message: it waits for something only the test's thread could give, or loops
+//   without pausing. The same holds for workers still running 10 s after destruction began.
+// - advance() is for the test's thread only (aborts elsewhere); a worker's pause_thread sleeps in
+//   virtual time; pause_thread from any other thread aborts.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -52,18 +72,27 @@ struct FileDialogCall {
 };
 
 // One recorded effect, with the virtual time (ms since the runtime was made) it happened at.
+// `order` numbers every recorded sound, MP3 play, stop and monitor command in the order they
+// happened, across kinds (several can share one virtual millisecond).
 struct SoundPlay {
   int64_t at = 0;
+  uint64_t order = 0;
   Bytes data;  // the WAV bytes played
 };
 struct Mp3Play {
   int64_t at = 0;
+  uint64_t order = 0;
   Text path;
   int32_t count = 0;
 };
 struct MonitorCommand {
   int64_t at = 0;
+  uint64_t order = 0;
   bool off = false;
+};
+struct StopAll {
+  int64_t at = 0;
+  uint64_t order = 0;
 };
 struct TrayIcon {
   bool shown = false;
@@ -85,6 +114,19 @@ class SimRuntime : public Runtime {
   // --------------------------------------------------------------------------------
   void advance(int64_t milliseconds);
   int64_t now() const;  // virtual ms since construction
+  // Advances in 1 ms steps until `condition` holds (tested before each step) or `limit_ms` have
+  // passed; true when it holds.
+  bool advance_until(const std::function<bool()>& condition, int64_t limit_ms);
+  // Queues a user action (any thread): it runs on the test's thread at the next
+  // pump_pending_events there or at the start of the next advance step, whichever comes first.
+  void post(std::function<void()> user_action);
+  // Sees every component write that takes effect, on the writing thread, in order, while the
+  // model's lock is held (do not wait for another thread in it). Use this rather than
+  // model().set_observer, which the runtime itself needs.
+  void add_write_observer(ComponentModel::Observer observer);
+  // How long a worker may run in real time without blocking before the test aborts (10 s unless
+  // set; a test of the abort itself sets it shorter).
+  void set_stuck_worker_limit(std::chrono::milliseconds limit);
 
   // --- The scripted user (call from the test's thread)
   // ----------------------------------------------
@@ -116,6 +158,7 @@ class SimRuntime : public Runtime {
   std::vector<SoundPlay> sounds_played() const;
   std::vector<Mp3Play> mp3_plays() const;
   int32_t stop_all_count() const;
+  std::vector<StopAll> stops() const;
   std::vector<MonitorCommand> monitor_commands() const;
   std::vector<Text> pages_opened()
       const;  // open_in_shell targets (parameters appended after a space)
