@@ -666,12 +666,12 @@ uint32_t SimRuntime::uptime_milliseconds() {
 }
 
 void SimRuntime::play_sound_data(const Bytes& wav) {
-  impl_->record([&](uint64_t order, int64_t at) { impl_->sounds.push_back({at, order, wav}); });
+  impl_->record([&](uint64_t order, int64_t at) { impl_->sounds.push_back({at, wav, order}); });
 }
 
 void SimRuntime::play_mp3_files(int32_t count, const Text& path) {
   impl_->record([&](uint64_t order, int64_t at) {
-    impl_->mp3s.push_back({at, order, path, count});
+    impl_->mp3s.push_back({at, path, count, order});
   });
 }
 
@@ -680,7 +680,7 @@ void SimRuntime::stop_all_sound() {
 }
 
 void SimRuntime::set_monitor_power(intptr_t /*window_handle*/, bool off) {
-  impl_->record([&](uint64_t order, int64_t at) { impl_->monitor.push_back({at, order, off}); });
+  impl_->record([&](uint64_t order, int64_t at) { impl_->monitor.push_back({at, off, order}); });
 }
 
 void SimRuntime::open_in_shell(const Text& target, const Text& parameters) {

@@ -21,12 +21,12 @@
 // - A timer's period is at least 1 ms. Timers belong to the window whose native_window_handle they
 //   were set with and die with it; setting one on a destroyed window's handle does nothing. Any
 //   other handle (0, say) makes a timer that belongs to no window.
-// - Scripted-user calls, timer procedures, posted actions and window_created each count as one
-// event
-//   being handled: close_design_window waits for the outermost of them to return.
-// - A worker that runs for 10 s of real time without blocking in pause_thread or finishing aborts
-//   the test with a message: it waits for something only the test's thread could give, or loops
-//   without pausing. The same holds for workers still running 10 s after destruction began.
+// - Scripted-user calls, timer procedures, posted actions and window_created each count as an
+//   event being handled: close_design_window waits for the outermost of them to return.
+// - A worker that runs for 10 s of real time (set_stuck_worker_limit) without blocking in
+//   pause_thread or finishing aborts the test with a message: it waits for something only the
+//   test's thread could give, or loops without pausing. The same holds for workers still running
+//   that long after destruction began.
 // - advance() is for the test's thread only (aborts elsewhere); a worker's pause_thread sleeps in
 //   virtual time; pause_thread from any other thread aborts.
 #pragma once
@@ -76,19 +76,19 @@ struct FileDialogCall {
 // happened, across kinds (several can share one virtual millisecond).
 struct SoundPlay {
   int64_t at = 0;
-  uint64_t order = 0;
   Bytes data;  // the WAV bytes played
+  uint64_t order = 0;
 };
 struct Mp3Play {
   int64_t at = 0;
-  uint64_t order = 0;
   Text path;
   int32_t count = 0;
+  uint64_t order = 0;
 };
 struct MonitorCommand {
   int64_t at = 0;
-  uint64_t order = 0;
   bool off = false;
+  uint64_t order = 0;
 };
 struct StopAll {
   int64_t at = 0;
