@@ -101,6 +101,8 @@ Text SettingsStore::save_or_restore_components(
     platform::pump_pending_events();
     const platform::FoundComponent found = platform::search_result_component(handle, index);
     const ComponentAddress component = found.address;
+    // A component that has gone meanwhile (a handler run above closed its window) has no name
+    // any more, so it is passed over rather than saved as empty.
     const Text name = platform::component_design_name(component);
     if (name.empty()) continue;
     if (std::find(excluded_names.begin(), excluded_names.end(), name) != excluded_names.end())
@@ -110,9 +112,6 @@ Text SettingsStore::save_or_restore_components(
     // A kit component whose name merely begins like a standard kind's ("按钮EX…", "编辑框EX…") is
     // not of that kind: reading it as one would store or set properties it does not have.
     if (found.kind != *kind) continue;
-    // A handler run by the pump above may have closed the window: a component that has gone
-    // would read as empty and overwrite what was saved before.
-    if (!platform::runtime().model().component_exists(component)) continue;
 
     if (fingerprint) {
       Bytes bytes;
