@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <list>
 #include <utility>
 
@@ -14,6 +15,7 @@ namespace {
 
 // How long a worker may run (real time) before we call it stuck: far above any honest step.
 constexpr std::chrono::milliseconds DEFAULT_STUCK_LIMIT{10'000};
+constexpr std::chrono::microseconds SPIN_TIME{50};
 
 // The virtual screen on which a restored window is centred.
 constexpr int32_t SCREEN_WIDTH = 1920;
@@ -48,8 +50,9 @@ struct SimRuntime::Impl {
   struct Worker {
     enum class State { running, sleeping, finished };
     uint64_t seq = 0;
-    State state = State::running;
+    std::atomic<State> state{State::running};  // written under sched_mutex
     int64_t deadline = 0;
+    std::condition_variable wake_cv;  // the worker waits here to be woken
     std::thread thread;
   };
 
@@ -79,9 +82,10 @@ struct SimRuntime::Impl {
   std::atomic<bool> shutting_down{false};
   std::atomic<std::chrono::milliseconds::rep> stuck_limit_ms{DEFAULT_STUCK_LIMIT.count()};
 
-  // Scheduling: whoever holds the "baton" runs; everyone else waits on `sched_cv`.
+  // Scheduling: one thread runs at a time. A sleeping worker waits on its own `wake_cv`; whoever
+  // started or woke a worker waits on `blocked_cv` until that worker blocks again or finishes.
   std::mutex sched_mutex;
-  std::condition_variable sched_cv;
+  std::condition_variable blocked_cv;
   std::list<std::unique_ptr<Worker>> workers;
   uint64_t next_worker_seq = 0;
 
@@ -135,8 +139,17 @@ struct SimRuntime::Impl {
 
   // With the lock held: waits until `w` blocks again or finishes.
   void wait_until_blocked(std::unique_lock<std::mutex>& lock, Worker* w) {
+    // A worker's step is usually a few microseconds: waiting briefly without sleeping spares the
+    // wake-up of this thread, which costs far more on some machines than the step itself.
+    lock.unlock();
+    const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
+    while (w->state.load() == Worker::State::running &&
+           std::chrono::steady_clock::now() < spin_end) {
+      std::this_thread::yield();
+    }
+    lock.lock();
     const auto limit = std::chrono::steady_clock::now() + stuck_limit();
-    if (!sched_cv.wait_until(lock, limit, [w] { return w->state != Worker::State::running; })) {
+    if (!blocked_cv.wait_until(lock, limit, [w] { return w->state != Worker::State::running; })) {
       fail(
           "a worker ran too long in real time without pausing or finishing (a test bug: it "
           "waits for something only the test's thread could give, or loops without "
@@ -174,7 +187,7 @@ struct SimRuntime::Impl {
       routine();
       std::lock_guard<std::mutex> guard(sched_mutex);
       w->state = Worker::State::finished;
-      sched_cv.notify_all();
+      blocked_cv.notify_all();
     });
     wait_until_blocked(lock, w);
   }
@@ -184,8 +197,15 @@ struct SimRuntime::Impl {
     if (shutting_down) return;
     w->deadline = now.load() + milliseconds;
     w->state = Worker::State::sleeping;
-    sched_cv.notify_all();
-    sched_cv.wait(lock, [&] { return w->state == Worker::State::running || shutting_down; });
+    blocked_cv.notify_all();
+    lock.unlock();
+    const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
+    while (w->state.load() == Worker::State::sleeping && !shutting_down &&
+           std::chrono::steady_clock::now() < spin_end) {
+      std::this_thread::yield();
+    }
+    lock.lock();
+    w->wake_cv.wait(lock, [&] { return w->state == Worker::State::running || shutting_down; });
     w->state = Worker::State::running;
   }
 
@@ -206,7 +226,7 @@ struct SimRuntime::Impl {
       }
       if (next == nullptr) return;
       next->state = Worker::State::running;
-      sched_cv.notify_all();
+      next->wake_cv.notify_one();
       wait_until_blocked(lock, next);
     }
   }
@@ -221,9 +241,9 @@ struct SimRuntime::Impl {
   void shut_down() {
     std::unique_lock<std::mutex> lock(sched_mutex);
     shutting_down = true;
-    sched_cv.notify_all();
+    for (const auto& w : workers) w->wake_cv.notify_one();
     const auto limit = std::chrono::steady_clock::now() + stuck_limit();
-    const bool all_done = sched_cv.wait_until(lock, limit, [this] {
+    const bool all_done = blocked_cv.wait_until(lock, limit, [this] {
       return std::all_of(workers.begin(), workers.end(),
                          [](const auto& w) { return w->state == Worker::State::finished; });
     });
@@ -345,10 +365,38 @@ struct SimRuntime::Impl {
     wake_sleepers();
   }
 
+  // The virtual time of the next thing a step would do (a posted action: now), to skip the steps
+  // in which nothing happens. Nothing can appear meanwhile: only the test's thread runs.
+  int64_t next_due() {
+    {
+      std::lock_guard<std::mutex> lock(post_mutex);
+      if (!posts.empty()) return now.load();
+    }
+    int64_t due = std::numeric_limits<int64_t>::max();
+    {
+      std::lock_guard<std::mutex> lock(timer_mutex);
+      for (const auto& [key, timer] : timers) {
+        if (running_generations.count(timer.generation) == 0) due = std::min(due, timer.next_fire);
+      }
+    }
+    std::lock_guard<std::mutex> lock(sched_mutex);
+    for (const auto& w : workers) {
+      if (w->state == Worker::State::sleeping) due = std::min(due, w->deadline);
+    }
+    return due;
+  }
+
+  void advance_to(int64_t target) {
+    while (now.load() < target && !shutting_down) {
+      const int64_t due = next_due();
+      if (due > now.load() + 1) now.store(std::min(due, target) - 1);
+      step();
+    }
+  }
+
   void advance(int64_t milliseconds) {
     if (!on_ui_thread()) fail("advance() was called off the test's (UI) thread");
-    const int64_t target = now.load() + milliseconds;
-    while (now.load() < target && !shutting_down) step();
+    advance_to(now.load() + milliseconds);
   }
 
   // --- Window properties ---------------------------------------------------------------------
@@ -572,7 +620,9 @@ int32_t SimRuntime::load_design_window(const WindowDesign& design,
 
 void SimRuntime::close_design_window(int32_t window) { impl_->close_window(window); }
 
-void SimRuntime::run_message_loop() {}
+void SimRuntime::run_message_loop() {
+  if (on_message_loop) on_message_loop();
+}
 
 intptr_t SimRuntime::native_window_handle(int32_t window) {
   return model().window_exists(window) ? handle_of(window) : 0;

@@ -28,7 +28,12 @@
 //   test's thread could give, or loops without pausing. The same holds for workers still running
 //   that long after destruction began.
 // - advance() is for the test's thread only (aborts elsewhere); a worker's pause_thread sleeps in
-//   virtual time; pause_thread from any other thread aborts.
+//   virtual time; pause_thread from any other thread aborts. A worker's pump_pending_events does
+//   nothing: events run on the test's thread only.
+// - Writing a window's `placement` 1 restores it (placement 0) and centres it on a 1920 x 1080
+//   screen from its width and height; `visible` and `always_on_top` are only kept.
+// - Destroying a window (close_design_window, request_close) drops later writes to it (reads give
+//   defaults), unbinds its handlers, kills its timers and removes its tray icon.
 #pragma once
 
 #include <chrono>
@@ -106,8 +111,8 @@ class SimRuntime : public Runtime {
   // `program_directory` is what program_directory() answers (a test's temporary folder).
   // `start_uptime` is the uptime at virtual time 0 (to test the 32-bit wrap).
   explicit SimRuntime(Text program_directory, uint32_t start_uptime = 1'000'000);
-  // Wakes every sleeping worker for good (pause_thread returns at once from then on) and joins
-  // them.
+  // Wakes every sleeping worker for good (pause_thread returns at once from then on, start_thread
+  // starts nothing) and joins them.
   ~SimRuntime() override;
 
   // --- Virtual clock
@@ -141,7 +146,8 @@ class SimRuntime : public Runtime {
   // Makes `item` current (1 = first) and raises item_chosen.
   void choose_item(ComponentAddress address, int32_t item);
   void tray_click(int32_t window, int32_t code);
-  // The user closes the window: close_query, then the window is destroyed.
+  // The user closes the window: close_query, then the window is destroyed as soon as that handler
+  // returns (even inside another event: the user's close does not wait like close_design_window).
   void request_close(int32_t window);
   // The user minimises the window (placement reads 2).
   void minimise(int32_t window);
@@ -152,6 +158,10 @@ class SimRuntime : public Runtime {
   std::function<int32_t(const MessageBoxExCall&)> on_message_box_ex;
   std::function<int32_t(const MessageBoxCall&)> on_message_box;
   std::function<Text(const FileDialogCall&)> on_file_dialog;
+  // The test's part of the message loop: run_message_loop runs it (if set) on the calling thread
+  // and then returns, so a test can drive a whole program entry (load the window, act as the user
+  // until it quits, let the entry tidy up). Without it run_message_loop returns at once.
+  std::function<void()> on_message_loop;
 
   // --- Recorded effects (copies; safe to read after advance/click return)
   // ---------------------------
@@ -176,7 +186,7 @@ class SimRuntime : public Runtime {
   int32_t load_design_window(const WindowDesign& design,
                              std::vector<EventBinding> handlers) override;
   void close_design_window(int32_t window) override;
-  void run_message_loop() override;  // returns at once: the test is the message loop
+  void run_message_loop() override;  // runs on_message_loop, then returns
   intptr_t native_window_handle(int32_t window) override;
   void show_tray_icon(int32_t window, const Bytes& icon, const Text& tip) override;
   void give_focus(int32_t window) override;

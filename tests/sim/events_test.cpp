@@ -107,12 +107,48 @@ TEST_F(EventTest, ClosingInsideAnEventWaitsForTheOutermostEvent) {
   EXPECT_EQ(log.size(), 1u);
 }
 
+// A program entry that loads its window and runs the loop: the test acts inside the loop.
+TEST_F(EventTest, TheMessageLoopRunsTheTestsScript) {
+  rt->run_message_loop();  // nothing set: returns at once
+  rt->on_message_loop = [&] {
+    log.push_back("loop");
+    rt->click(at(BUTTON));
+    rt->advance(100);
+  };
+  load({{BUTTON, Event::clicked, [&](int32_t) { rt->close_design_window(WINDOW); }}});
+  rt->run_message_loop();
+  EXPECT_EQ(log, (std::vector<std::string>{"loop"}));
+  EXPECT_TRUE(rt->message_loop_would_end());
+  EXPECT_EQ(rt->now(), 100);
+}
+
 TEST_F(EventTest, ClosingOutsideAnyEventIsImmediate) {
   load();
   rt->close_design_window(WINDOW);
   EXPECT_FALSE(rt->model().window_exists(WINDOW));
   EXPECT_TRUE(rt->message_loop_would_end());
   rt->close_design_window(WINDOW);  // again: harmless
+}
+
+// A worker's close waits for the event the test's thread is handling, if any.
+TEST_F(EventTest, AWorkersCloseWaitsForTheEventInProgress) {
+  bool exists_when_started = false;
+  load({{BUTTON, Event::clicked, [&](int32_t) {
+           rt->start_thread([&] { rt->close_design_window(WINDOW); });
+           exists_when_started = rt->model().window_exists(WINDOW);
+         }}});
+  rt->click(at(BUTTON));
+  EXPECT_TRUE(exists_when_started);
+  EXPECT_FALSE(rt->model().window_exists(WINDOW));
+
+  ASSERT_EQ(rt->load_design_window(test_design(), {}), WINDOW);
+  rt->start_thread([&] {
+    rt->pause_thread(10);
+    rt->close_design_window(WINDOW);
+    log.push_back(rt->model().window_exists(WINDOW) ? "still there" : "gone");
+  });
+  rt->advance(10);
+  EXPECT_EQ(log, (std::vector<std::string>{"gone"}));
 }
 
 TEST_F(EventTest, ATimerProcedureIsAnEventForClosing) {

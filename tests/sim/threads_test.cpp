@@ -140,6 +140,36 @@ TEST_F(ThreadTest, WaitingLoopReturnsWithinOneStepOfTheFlag) {
   EXPECT_EQ(rt->now(), before);
 }
 
+// Quiet stretches are skipped, but never past an action a worker posted or a timer it set.
+TEST_F(ThreadTest, WhatAWorkerQueuesRunsOnTheTestsThreadAtTheNextStep) {
+  rt->start_thread([this] {
+    rt->pause_thread(50);
+    rt->post(
+        [this] { stamp(rt->on_ui_thread() ? "posted on the UI thread" : "posted elsewhere"); });
+    rt->set_timer(handle(), "xxzt", 70, [this] {
+      stamp("timer");
+      rt->kill_timer(handle(), "xxzt");
+    });
+    rt->pause_thread(500);
+    stamp("worker");
+  });
+  rt->advance(10'000);
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"posted on the UI thread@50", "timer@120", "worker@550"}));
+}
+
+TEST_F(ThreadTest, AdvanceUntilStopsAtTheFirstMillisecondTheConditionHolds) {
+  std::atomic<int32_t> done{0};
+  rt->start_thread([&] {
+    rt->pause_thread(1234);
+    done = 1;
+  });
+  EXPECT_TRUE(rt->advance_until([&] { return done.load() != 0; }, 5000));
+  EXPECT_EQ(rt->now(), 1234);
+  EXPECT_FALSE(rt->advance_until([] { return false; }, 100));
+  EXPECT_EQ(rt->now(), 1334);
+}
+
 TEST_F(ThreadTest, AWorkersWritesReachTheObserverInOrder) {
   load();
   std::vector<Text> seen;
