@@ -2,7 +2,9 @@
 // window's components with their design names, the items of the standard list kinds with their
 // item values, checked states and selection, native handles with their parents, and moving and
 // sizing a window. Everything works on the component model of the runtime in use (platform/
-// runtime.h), so it behaves the same under the real runtime and the simulated one.
+// runtime.h), so it behaves the same under the real runtime and the simulated one; a runtime must
+// have been installed (install_runtime) before any of these is called, except the item-list
+// routines, which look at bytes only.
 //
 // Item lists. The standard lists (ListBox, ComboBox, ChkListBox) give and take their items as one
 // byte set, Prop::item_list:
