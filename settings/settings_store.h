@@ -185,5 +185,10 @@ Text directory_of(const Text& path);
 // The class's standard message box: the information icon unless an icon is asked for, always
 // system modal, titled "澄枫：" unless a title is given.
 void show_settings_message(const Text& text, int32_t flags = 0, const Text& title = Text());
+// The standard CRC-32 (IEEE 802.3, zlib, PNG) of the bytes as upper-case hexadecimal digits without
+// leading zeros; "" for no bytes.
+Text crc32_hex(std::string_view bytes);
+// The direct parent window of a native window; 0 when it has none.
+NativeWindowHandle get_parent_window(NativeWindowHandle handle);
 
 }  // namespace settings
