@@ -1,0 +1,382 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/text_conversions.h"
+
+namespace platform {
+namespace {
+
+struct OpenFile {
+  int fd = -1;         // -1 for a file in memory
+  std::string memory;  // the data of a file in memory
+  int64_t position = 0;
+  int32_t holders = 1;
+};
+
+std::mutex files_mutex;
+std::unordered_map<int32_t, OpenFile> open_files;
+int32_t last_number = 0;
+
+OpenFile* find_file(int32_t number) {
+  auto it = open_files.find(number);
+  return it == open_files.end() ? nullptr : &it->second;
+}
+
+int32_t add_file(OpenFile file) {
+  do {
+    last_number = last_number == INT32_MAX ? 1 : last_number + 1;
+  } while (open_files.count(last_number) != 0);
+  open_files.emplace(last_number, std::move(file));
+  return last_number;
+}
+
+bool write_all_at(int fd, std::string_view bytes, int64_t offset) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads up to count bytes at offset; false on a read error.
+bool read_at(int fd, int64_t offset, int64_t count, std::string& out) {
+  out.clear();
+  char chunk[65536];
+  while (count > 0) {
+    size_t want = static_cast<size_t>(std::min<int64_t>(count, sizeof chunk));
+    ssize_t n = pread(fd, chunk, want, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    out.append(chunk, static_cast<size_t>(n));
+    offset += n;
+    count -= n;
+  }
+  return true;
+}
+
+int64_t length_of(const OpenFile& f) {
+  if (f.fd < 0) return static_cast<int64_t>(f.memory.size());
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return -1;
+  return st.st_size;
+}
+
+int open_native(const Text& path, int flags) {
+  std::string name = native_path(path);
+  if (name.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool is_directory_fd(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string native_path(const Text& path) {
+  if (path.find('\0') != Text::npos) return std::string();
+  std::string name = gbk_to_utf8(path);
+  // In UTF-8 a 0x5C byte is always a backslash of its own, never part of a character.
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+int32_t open_file_shared(const Text& path, int32_t mode, int32_t share) {
+  int flags;
+  switch (mode) {
+    case FILE_MODE_READ:
+      flags = O_RDONLY;
+      break;
+    case FILE_MODE_READ_WRITE:
+      flags = O_RDWR;
+      break;
+    case FILE_MODE_READ_WRITE_CREATE:
+      flags = O_RDWR | O_CREAT;
+      break;
+    default:
+      return 0;
+  }
+  int fd = open_native(path, flags);
+  if (fd < 0) return 0;
+  if (is_directory_fd(fd)) {
+    ::close(fd);
+    return 0;
+  }
+  bool writing = mode != FILE_MODE_READ;
+  // Writers hold a shared lock; denying writers takes the exclusive one, which fails while anyone
+  // writes, and makes every later writer fail.
+  int lock = share == FILE_SHARE_DENY_WRITE ? LOCK_EX : (writing ? LOCK_SH : 0);
+  if (lock != 0 && flock(fd, lock | LOCK_NB) != 0) {
+    ::close(fd);
+    return 0;
+  }
+  OpenFile file;
+  file.fd = fd;
+  std::lock_guard<std::mutex> guard(files_mutex);
+  return add_file(std::move(file));
+}
+
+int32_t open_text_as_file() {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  return add_file(OpenFile{});
+}
+
+int32_t share_open_file(int32_t file) {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  OpenFile* f = find_file(file);
+  if (!f) return 0;
+  ++f->holders;
+  return file;
+}
+
+bool close_open_file(int32_t file) {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  auto it = open_files.find(file);
+  if (it == open_files.end()) return false;
+  if (--it->second.holders > 0) return true;
+  if (it->second.fd >= 0) ::close(it->second.fd);  // closing releases the lock
+  open_files.erase(it);
+  return true;
+}
+
+bool is_open_file(int32_t file) {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  return find_file(file) != nullptr;
+}
+
+bool set_file_position(int32_t file, int64_t offset) {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  OpenFile* f = find_file(file);
+  if (!f || offset < 0) return false;
+  f->position = offset;
+  return true;
+}
+
+bool set_file_position_start(int32_t file) { return set_file_position(file, 0); }
+
+bool set_file_position_end(int32_t file) {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  OpenFile* f = find_file(file);
+  if (!f) return false;
+  int64_t length = length_of(*f);
+  if (length < 0) return false;
+  f->position = length;
+  return true;
+}
+
+int64_t file_position(int32_t file) {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  OpenFile* f = find_file(file);
+  return f ? f->position : -1;
+}
+
+int64_t open_file_length(int32_t file) {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  OpenFile* f = find_file(file);
+  return f ? length_of(*f) : -1;
+}
+
+bool at_end_of_file(int32_t file) {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  OpenFile* f = find_file(file);
+  if (!f) return true;
+  return f->position >= length_of(*f);
+}
+
+bool delete_file_bytes(int32_t file, int64_t count) {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  OpenFile* f = find_file(file);
+  if (!f) return false;
+  int64_t length = length_of(*f);
+  if (length < 0) return false;
+  int64_t at = std::min(f->position, length);
+  int64_t n = std::min(count, length - at);
+  if (n <= 0) return true;
+  if (f->fd < 0) {
+    f->memory.erase(static_cast<size_t>(at), static_cast<size_t>(n));
+    return true;
+  }
+  std::string tail;
+  if (!read_at(f->fd, at + n, length - at - n, tail)) return false;
+  if (!write_all_at(f->fd, tail, at)) return false;
+  return ftruncate(f->fd, length - n) == 0;
+}
+
+bool insert_file_bytes(int32_t file, std::string_view bytes) {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  OpenFile* f = find_file(file);
+  if (!f) return false;
+  int64_t length = length_of(*f);
+  if (length < 0) return false;
+  int64_t at = std::min(f->position, length);
+  if (f->fd < 0) {
+    f->memory.insert(static_cast<size_t>(at), bytes);
+    f->position = at + static_cast<int64_t>(bytes.size());
+    return true;
+  }
+  std::string moved;
+  if (!read_at(f->fd, at, length - at, moved)) return false;
+  moved.insert(0, bytes);
+  if (!write_all_at(f->fd, moved, at)) return false;
+  f->position = at + static_cast<int64_t>(bytes.size());
+  return true;
+}
+
+bool write_bytes_at_position(int32_t file, std::string_view bytes) {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  OpenFile* f = find_file(file);
+  if (!f) return false;
+  if (f->fd < 0) {
+    size_t at = static_cast<size_t>(f->position);
+    if (f->memory.size() < at + bytes.size()) f->memory.resize(at + bytes.size());
+    f->memory.replace(at, bytes.size(), bytes);
+  } else if (!write_all_at(f->fd, bytes, f->position)) {
+    return false;
+  }
+  f->position += static_cast<int64_t>(bytes.size());
+  return true;
+}
+
+Bytes read_bytes_at_position(int32_t file, int64_t count) {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  OpenFile* f = find_file(file);
+  if (!f || count <= 0) return Bytes();
+  Bytes out;
+  if (f->fd < 0) {
+    if (f->position < static_cast<int64_t>(f->memory.size()))
+      out = f->memory.substr(static_cast<size_t>(f->position), static_cast<size_t>(count));
+  } else if (!read_at(f->fd, f->position, count, out)) {
+    return Bytes();
+  }
+  f->position += static_cast<int64_t>(out.size());
+  return out;
+}
+
+Text read_line_from_file(int32_t file) {
+  std::lock_guard<std::mutex> guard(files_mutex);
+  OpenFile* f = find_file(file);
+  if (!f) return Text();
+  Text line;
+  bool ended = false;
+  if (f->fd < 0) {
+    size_t at = std::min(static_cast<size_t>(f->position), f->memory.size());
+    size_t lf = f->memory.find('\n', at);
+    ended = lf != std::string::npos;
+    line = f->memory.substr(at, ended ? lf - at : std::string::npos);
+  } else {
+    std::string chunk;
+    int64_t offset = f->position;
+    while (!ended) {
+      if (!read_at(f->fd, offset, 65536, chunk) || chunk.empty()) break;
+      size_t lf = chunk.find('\n');
+      ended = lf != std::string::npos;
+      line.append(chunk, 0, ended ? lf : chunk.size());
+      offset += static_cast<int64_t>(chunk.size());
+    }
+  }
+  f->position += static_cast<int64_t>(line.size()) + (ended ? 1 : 0);
+  if (ended && !line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+bool write_whole_file(const Text& path, std::string_view bytes) {
+  int fd = open_native(path, O_WRONLY | O_CREAT);
+  if (fd < 0) return false;
+  bool ok = !is_directory_fd(fd) && flock(fd, LOCK_SH | LOCK_NB) == 0 && ftruncate(fd, 0) == 0 &&
+            write_all(fd, bytes);
+  ok = ::close(fd) == 0 && ok;
+  return ok;
+}
+
+ReadOutcome read_whole_file_into(const Text& path, Bytes& contents) {
+  int fd = open_native(path, O_RDONLY);
+  if (fd < 0) return ReadOutcome::CANNOT_OPEN;
+  if (is_directory_fd(fd)) {
+    ::close(fd);
+    return ReadOutcome::CANNOT_OPEN;
+  }
+  contents.clear();
+  char chunk[65536];
+  bool complete = true;
+  while (true) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) complete = false;
+    if (n <= 0) break;
+    contents.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return complete ? ReadOutcome::COMPLETE : ReadOutcome::PARTIAL;
+}
+
+Bytes read_whole_file(const Text& path) {
+  Bytes contents;
+  if (read_whole_file_into(path, contents) != ReadOutcome::COMPLETE) return Bytes();
+  return contents;
+}
+
+bool make_directory(const Text& path) {
+  std::string name = native_path(path);
+  if (name.empty()) return false;
+  if (mkdir(name.c_str(), 0777) == 0) return true;
+  struct stat st;
+  return errno == EEXIST && stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool file_exists(const Text& path) {
+  std::string name = native_path(path);
+  struct stat st;
+  return !name.empty() && stat(name.c_str(), &st) == 0;
+}
+
+bool delete_file(const Text& path) {
+  std::string name = native_path(path);
+  return !name.empty() && unlink(name.c_str()) == 0;
+}
+
+Text current_directory() {
+  std::string buf(PATH_MAX, '\0');
+  if (!getcwd(buf.data(), buf.size())) return Text();
+  buf.resize(std::char_traits<char>::length(buf.c_str()));
+  return utf8_to_gbk(buf);
+}
+
+bool change_directory(const Text& path) {
+  std::string name = native_path(path);
+  return !name.empty() && chdir(name.c_str()) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,217 @@
+#include "platform/text_conversions.h"
+
+#include <gtest/gtest.h>
+#include <locale.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace platform {
+namespace {
+
+TEST(GbkConversion, SystemTextsRoundTripThroughUnicode) {
+  for (const char* utf8_text :
+       {"澄枫·劳逸钟.ini", "┊*┊", "配置模块出现意外，可能导致无法正常保存！", "ascii"}) {
+    Text g = gbk(utf8_text);
+    EXPECT_EQ(utf8(g), utf8_text);
+    EXPECT_EQ(utf16_to_gbk(gbk_to_utf16(g)), g);
+    EXPECT_EQ(utf8_to_gbk(utf16_to_utf8(utf8_to_utf16(utf8_text))), g);
+  }
+  EXPECT_EQ(gbk("澄枫·劳逸钟"), "\xb3\xce\xb7\xe3\xa1\xa4\xc0\xcd\xd2\xdd\xd6\xd3");
+  EXPECT_EQ(gbk_to_utf16(gbk("真")), u"真");
+}
+
+TEST(GbkConversion, InvalidBytesAreReplacedNotFatal) {
+  // A lone lead byte, a lead byte at the end, a zero byte and 0xFF.
+  std::string bad(
+      "a\x81\x20"
+      "b\x00\xff"
+      "c\xb3",
+      8);
+  std::string out = gbk_to_utf8(bad);
+  EXPECT_NE(out.find('a'), std::string::npos);
+  EXPECT_NE(out.find('c'), std::string::npos);
+  EXPECT_NE(out.find("\xEF\xBF\xBD"), std::string::npos);
+  EXPECT_EQ(utf8_to_gbk("x\xC3"), "x?");  // a cut UTF-8 sequence
+  EXPECT_EQ(utf8_to_gbk("a😀b"), "a?b");   // no GBK form: one mark for the whole character
+  EXPECT_EQ(utf16_to_gbk(u"a😀b"), "a?b");
+}
+
+TEST(ValueText, NumbersUseThirteenAndSixSignificantDigits) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {{1, "1"},
+               {0.5, "0.5"},
+               {1.0 / 3, "0.3333333333333"},
+               {-2.5, "-2.5"},
+               {0, "0"},
+               {1e20, "1e+20"},
+               {52, "52"},
+               {123456789012345.0, "1.234567890123e+14"},
+               {1e-7, "1e-07"},
+               {2.0 / 3, "0.6666666666667"}};
+  for (const Case& c : cases) EXPECT_EQ(value_as_text(c.value), c.text) << c.text;
+  EXPECT_EQ(value_as_text(1.0f / 3), "0.333333");
+  EXPECT_EQ(value_as_text(1234567.0f), "1.23457e+06");
+  EXPECT_EQ(value_as_text(int32_t{-17}), "-17");
+  EXPECT_EQ(value_as_text(true), gbk("真"));
+  EXPECT_EQ(value_as_text(false), gbk("假"));
+}
+
+TEST(ValueText, TextAsDoubleReadsTheLongestDecimalStart) {
+  struct Case {
+    const char* utf8_text;
+    double value;
+  } cases[] = {{"52", 52},          {"  12.5abc", 12.5},
+               {"１２．５", 12.5},  {"　４２分", 42},
+               {"-3e2x", -300},     {"1e", 1},
+               {"1e+", 1},          {".5", 0.5},
+               {"5.", 5},           {"+7", 7},
+               {"abc", 0},          {"", 0},
+               {"--1", 0},          {"0x10", 0},
+               {"1.5E+3", 1500},    {"\t\r\n 9", 9},
+               {"－２", -2},        {".", 0},
+               {"1e400", HUGE_VAL}, {"0.3333333333333", 0.3333333333333}};
+  for (const Case& c : cases) EXPECT_EQ(text_as_double(gbk(c.utf8_text)), c.value) << c.utf8_text;
+  EXPECT_EQ(text_as_float(gbk("０.25kg")), 0.25f);
+  EXPECT_EQ(text_as_float("x"), 0.0f);
+}
+
+// The user's locale must not change number texts: build a locale with a decimal comma when the
+// machine can, and check both directions under it.
+TEST(ValueText, NumberTextsIgnoreTheUsersLocale) {
+  char dir[] = "/tmp/locale_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string command =
+      std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 &&
+      std::system(("test -d " + std::string(dir) + "/de_DE.UTF-8").c_str()) != 0)
+    GTEST_SKIP() << "no way to build a locale with a decimal comma here";
+  setenv("LOCPATH", dir, 1);
+  const char* set = setlocale(LC_ALL, "de_DE.UTF-8");
+  if (!set) GTEST_SKIP() << "the built locale could not be selected";
+  EXPECT_EQ(value_as_text(0.5), "0.5");
+  EXPECT_EQ(value_as_text(0.25f), "0.25");
+  EXPECT_EQ(text_as_double("2.5"), 2.5);
+  EXPECT_EQ(text_as_float("2.5"), 2.5f);
+  setlocale(LC_ALL, "C");
+  unsetenv("LOCPATH");
+  std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
+TEST(DateTimes, PartsAndOleDatesAgree) {
+  struct Case {
+    DateTimeParts parts;
+    double days;
+  } cases[] = {{{1899, 12, 30, 0, 0, 0}, 0},           {{1900, 1, 1, 0, 0, 0}, 2},
+               {{2020, 11, 19, 0, 0, 0}, 44154},       {{2020, 11, 19, 12, 0, 0}, 44154.5},
+               {{1899, 12, 29, 6, 0, 0}, -1.25},       {{100, 1, 1, 0, 0, 0}, OLE_DATE_MIN},
+               {{9999, 12, 31, 0, 0, 0}, OLE_DATE_MAX}};
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(date_time_from_parts(c.parts).days, c.days);
+    EXPECT_EQ(date_time_to_parts(DateTime{c.days}), c.parts) << c.days;
+  }
+  EXPECT_EQ(date_time_from_parts({2021, 2, 29, 0, 0, 0}).days, OLE_DATE_MIN);
+  EXPECT_EQ(date_time_from_parts({2020, 1, 1, 24, 0, 0}).days, OLE_DATE_MIN);
+}
+
+TEST(DateTimes, WrittenFormShowsOnlyTheNonZeroTimeParts) {
+  auto at = [](int h, int m, int s) { return date_time_from_parts({2020, 11, 19, h, m, s}); };
+  EXPECT_EQ(value_as_text(at(0, 0, 0)), gbk("2020年11月19日"));
+  EXPECT_EQ(value_as_text(at(8, 0, 0)), gbk("2020年11月19日8时"));
+  EXPECT_EQ(value_as_text(at(8, 30, 0)), gbk("2020年11月19日8时30分"));
+  EXPECT_EQ(value_as_text(at(8, 0, 5)), gbk("2020年11月19日8时0分5秒"));
+  EXPECT_EQ(value_as_text(at(0, 0, 5)), gbk("2020年11月19日0时0分5秒"));
+  EXPECT_EQ(value_as_text(DateTime{0}), gbk("1899年12月30日"));
+  // Out of range: clamped to the first and the last instant a text can show.
+  EXPECT_EQ(value_as_text(DateTime{-1e9}), gbk("100年1月1日"));
+  EXPECT_EQ(value_as_text(DateTime{1e9}), gbk("9999年12月31日"));
+  EXPECT_EQ(value_as_text(DateTime{NAN}), gbk("100年1月1日"));
+  // Whole seconds: half a second rounds up, and 23:59:59.9 becomes the next midnight.
+  EXPECT_EQ(value_as_text(DateTime{44154 + 0.6 / 86400}), gbk("2020年11月19日0时0分1秒"));
+  EXPECT_EQ(value_as_text(DateTime{44154 + 86399.9 / 86400}), gbk("2020年11月20日"));
+}
+
+TEST(DateTimes, TextAsDateTimeReadsTheWrittenFormsBack) {
+  for (double days : {0.0, 44154.0, 44154.5, 44154 + 5.0 / 86400, -1.25, -700.75, OLE_DATE_MIN,
+                      OLE_DATE_MAX, 44154 + (8 * 3600 + 30 * 60) / 86400.0}) {
+    DateTime back = text_as_date_time(value_as_text(DateTime{days}));
+    EXPECT_EQ(date_time_to_parts(back), date_time_to_parts(DateTime{days})) << days;
+  }
+  DateTimeParts expected{2020, 11, 19, 8, 30, 5};
+  for (const char* form :
+       {"2020-11-19 08:30:05", "2020/11/19 8:30:05", " 2020年11月19日 8时30分5秒 ",
+        "２０２０年１１月１９日８时３０分５秒", "2020-11-19T08:30:05"})
+    EXPECT_EQ(date_time_to_parts(text_as_date_time(gbk(form))), expected) << form;
+  for (const char* invalid :
+       {"", "abc", "2020", "2020年13月1日", "2021年2月29日", "2020年1月1日25时", "99年1月1日",
+        "2020年1月1日x", "1.5", "2020--11-19", "99999999999年1月1日"})
+    EXPECT_EQ(text_as_date_time(gbk(invalid)).days, OLE_DATE_MIN) << invalid;
+}
+
+TEST(TextSearch, PositionsCountBytesFromOne) {
+  EXPECT_EQ(find_in_text("abcabc", "bc"), 2);
+  EXPECT_EQ(find_in_text("abcabc", "bc", 3), 5);
+  EXPECT_EQ(find_in_text("abcabc", "bc", 0), 2);
+  EXPECT_EQ(find_in_text("abc", "x"), -1);
+  EXPECT_EQ(find_in_text("abc", ""), -1);
+  EXPECT_EQ(find_in_text("abc", "a", 4), -1);
+  EXPECT_EQ(find_in_text("aBc", "Bc"), 2);
+  EXPECT_EQ(find_in_text("aBc", "bC", 1, true), 2);
+  EXPECT_EQ(find_last_in_text("a.b.c", "."), 4);
+  EXPECT_EQ(find_last_in_text("a.b.c", ".", 3), 2);
+  EXPECT_EQ(find_last_in_text("abc", "x"), -1);
+  EXPECT_EQ(find_last_in_text("ABCabc", "abc", 0, true), 4);
+  // A trail byte that looks like a letter is no letter of its own: folding leaves it alone.
+  EXPECT_EQ(find_in_text("\x81\x41", "a", 1, true), -1);
+  EXPECT_EQ(replace_in_text("\x81\x41"
+                            "A",
+                            "a", "x", 1, 0, false),
+            "\x81\x41"
+            "x");
+  EXPECT_EQ(find_in_bytes(std::string("a\0b", 3), "b"), 3);
+}
+
+TEST(TextSearch, CuttingReplacingAndSplitting) {
+  EXPECT_EQ(leading_text("abcdef", 2), "ab");
+  EXPECT_EQ(leading_text("ab", 5), "ab");
+  EXPECT_EQ(leading_text("ab", -1), "");
+  EXPECT_EQ(trailing_text("abcdef", 2), "ef");
+  EXPECT_EQ(trailing_text("ab", 9), "ab");
+  EXPECT_EQ(replace_in_text("a\r\nb\r\n", "\r\n", gbk("┊*┊")), gbk("a┊*┊b┊*┊"));
+  EXPECT_EQ(replace_in_text("aaaa", "aa", "b"), "bb");
+  EXPECT_EQ(replace_in_text("abab", "ab", "x", 2), "abx");
+  EXPECT_EQ(replace_in_text("ababab", "ab", "x", 1, 2), "xxab");
+  EXPECT_EQ(replace_in_text("AbaB", "ab", "x", 1, 0, false), "xx");
+  EXPECT_EQ(replace_in_text("abc", "", "x"), "abc");
+  EXPECT_EQ(split_text("a,b,,c", ","), (std::vector<Text>{"a", "b", "", "c"}));
+  EXPECT_EQ(split_text("a,", ","), (std::vector<Text>{"a", ""}));
+  EXPECT_TRUE(split_text("", ",").empty());
+  EXPECT_EQ(split_text("abc", ""), (std::vector<Text>{"abc"}));
+}
+
+TEST(TextSearch, HexDigitsAreUpperCase) {
+  EXPECT_EQ(int_as_hex(0), "0");
+  EXPECT_EQ(int_as_hex(255), "FF");
+  EXPECT_EQ(int_as_hex(0xCBF43926), "CBF43926");
+  EXPECT_EQ(int_as_hex(-1), "FFFFFFFF");
+  EXPECT_EQ(byte_to_hex(0x0A), "0A");
+  EXPECT_EQ(byte_to_hex(0xFF), "FF");
+}
+
+TEST(Paths, SeparatorsAreBothSlashesButNeverTrailBytes) {
+  EXPECT_EQ(find_last_path_separator("a\\b/c"), 4);
+  EXPECT_EQ(find_last_path_separator("a/b\\c"), 4);
+  EXPECT_EQ(find_last_path_separator("abc"), -1);
+  // 0x81 0x5C is one double-byte character whose second byte is the backslash's code.
+  EXPECT_EQ(find_last_path_separator("a/\x81\x5C"), 2);
+  EXPECT_FALSE(text_has_path_separator("\x81\x5C"));
+  EXPECT_TRUE(is_path_separator_at("a\\b", 1));
+  EXPECT_FALSE(is_path_separator_at("\x81\x5C", 1));
+}
+
+}  // namespace
+}  // namespace platform
