@@ -4,6 +4,8 @@
 //
 // Window events run between the steps of every listing, so an event handler may change the text
 // meanwhile: positions are therefore never kept as pointers into the buffer across a pump.
+#include <string.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -26,9 +28,18 @@ const std::string CLOSING_LINE_END = "]\r\n";  // a line that ends in "]"
 // before index `end`; NONE when there is none. Only that range is looked at.
 size_t last_within(const std::string& text, std::string_view what, size_t low, size_t end) {
   end = std::min(end, text.size());
-  if (low > end || end - low < what.size()) return NONE;
-  size_t at = std::string_view(text).substr(low, end - low).rfind(what);
-  return at == NONE ? NONE : low + at;
+  if (what.empty() || low > end || end - low < what.size()) return NONE;
+  // Backwards over the first byte with memrchr: the walks up a long section pass over megabytes.
+  const char* base = text.data();
+  size_t limit = end - what.size() + 1;  // candidates start in [low, limit)
+  while (limit > low) {
+    const void* hit = memrchr(base + low, what[0], limit - low);
+    if (hit == nullptr) return NONE;
+    size_t at = static_cast<size_t>(static_cast<const char*>(hit) - base);
+    if (std::string_view(base + at, what.size()) == what) return at;
+    limit = at;
+  }
+  return NONE;
 }
 
 bool at_line_start(const std::string& text, size_t i) {
@@ -162,9 +173,10 @@ int32_t SettingsStore::list_sections_with_key(const Text& key, std::vector<Text>
   size_t previous = NONE;
   while (true) {
     pump_pending_events();
+    int32_t found = find_in_buffer(text_buffer, pattern, static_cast<int32_t>(search) + 1);
+    if (found == -1) break;
+    size_t o = static_cast<size_t>(found) - 1;
     const std::string& text = text_buffer.data;
-    size_t o = text.find(pattern, search);
-    if (o == NONE) break;
     Text name;
     if (section_above(text, o, previous == NONE ? 0 : previous + 1, name)) names.push_back(name);
     previous = o;
@@ -181,8 +193,9 @@ int32_t SettingsStore::list_keys_with_value(const Text& value, std::vector<Text>
   size_t search = 0;
   while (true) {
     pump_pending_events();
-    size_t q = text_buffer.data.find(pattern, search);
-    if (q == NONE) break;
+    int32_t found = find_in_buffer(text_buffer, pattern, static_cast<int32_t>(search) + 1);
+    if (found == -1) break;
+    size_t q = static_cast<size_t>(found) - 1;
     size_t crlf = last_within(text_buffer.data, CRLF, 0, q);
     size_t line_start = crlf == NONE ? 0 : crlf + 2;
     search = q + 1;
