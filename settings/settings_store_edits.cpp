@@ -38,12 +38,10 @@ int32_t last_line_header_after(const ByteBuffer& text, int32_t after) {
   return line_start;
 }
 
-}  // namespace
-
 // The section lookup of the edits: always a search from the beginning of the text, never the
 // cache; a match that is not at a line start is passed over. With `pump`, window events run before
 // every search. Gives the position of the header's "[" or -1.
-static int32_t find_header_for_edit(const ByteBuffer& text, const Text& section, bool pump) {
+int32_t find_header_for_edit(const ByteBuffer& text, const Text& section, bool pump) {
   const Text header = "[" + section + "]";
   int32_t start = 1;
   while (true) {
@@ -57,8 +55,8 @@ static int32_t find_header_for_edit(const ByteBuffer& text, const Text& section,
 
 // Replaces the `count` bytes at `position` by `bytes`, in the buffer and, at the same offset, in
 // the held file (when `held_file` is not 0).
-static void replace_name(ByteBuffer& text, int32_t held_file, int32_t position, int32_t count,
-                         const Text& bytes) {
+void replace_name(ByteBuffer& text, int32_t held_file, int32_t position, int32_t count,
+                  const Text& bytes) {
   if (bytes.empty()) {
     delete_from_buffer(text, position, count);
   } else if (!replace_in_buffer(text, position, count, bytes)) {
@@ -72,6 +70,8 @@ static void replace_name(ByteBuffer& text, int32_t held_file, int32_t position, 
   set_file_position(held_file, position - 1);
   insert_file_bytes(held_file, bytes);
 }
+
+}  // namespace
 
 int32_t SettingsStore::delete_key_or_section(const Text& section, const Text& key, bool immediate) {
   if (!immediate) return enter_queue(OP_DELETE, {section, key});
