@@ -1,6 +1,8 @@
 // Listing sections and keys, the text between markers, and save as.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/text.h"
 #include "settings/text_between.h"
 #include "test_store_edits_support.h"
@@ -56,6 +58,25 @@ std::vector<ListCase> list_cases() {
        lines({"[A]", "[x", "y]", "k=1"}),
        with_key("k"),
        {"A"}},
+      {"a key twice in one section gives one name",
+       lines({"[A]", "k=1", "k=2", "[B]", "k=3"}),
+       with_key("k"),
+       {"A", "B"}},
+      {"a section name found twice is listed twice",
+       lines({"[A]", "k=1", "[A]", "k=2"}),
+       with_key("k"),
+       {"A", "A"}},
+      // Above a line ending in "]" whose "[" is on an earlier line, the walk of
+      // list_sections_with_key goes on above that "[", the walk of list_keys_with_value above the
+      // "]".
+      {"a value ending in ] hides the header from the key search",
+       lines({"[A]", "a=]", "k=1"}),
+       with_key("k"),
+       {}},
+      {"a value ending in ] does not hide the header from the value search",
+       lines({"[A]", "a=]", "k=1"}),
+       with_value("1", "A"),
+       {"k"}},
       {"keys with value 1", SAMPLE, with_value("1"), {"k", "m", "k"}},
       {"keys with value 1 in B", SAMPLE, with_value("1", "B"), {"m"}},
       {"keys with empty value", SAMPLE, with_value(""), {"n"}},
@@ -147,6 +168,101 @@ TEST_P(ListCasesTest, ZeroAndEofBytesNeitherStopNorHangAListing) {
   EXPECT_EQ(store_->list_keys_with_value("1", out), 3);
   EXPECT_EQ(out, (Names{"k", "k", "k"}));
   EXPECT_EQ(store_->list_keys_with_value("1", out, "D"), 1);
+}
+
+// --- The walks up, literally
+// ----------------------------------------------------------------------
+
+// The two buffer listings written out step by step as the walk up is defined, with plain searches
+// over the whole text; the store bounds its searches and skips steps that cannot change the
+// outcome, and must still list exactly the same.
+namespace literal {
+
+// Positions from 1. The last match lying wholly within bytes 1 to `through`; -1 when none.
+int32_t last(const Text& text, const Text& what, int32_t through) {
+  if (through < 1) return -1;
+  size_t limit = std::min<size_t>(text.size(), static_cast<size_t>(through));
+  if (what.size() > limit) return -1;
+  size_t at = text.rfind(what, limit - what.size());
+  return at == std::string::npos ? -1 : static_cast<int32_t>(at + 1);
+}
+int32_t first(const Text& text, const Text& what, int32_t from) {
+  size_t at = text.find(what, static_cast<size_t>(from - 1));
+  return at == std::string::npos ? -1 : static_cast<int32_t>(at + 1);
+}
+Text middle(const Text& text, int32_t from, int32_t through) {
+  return text.substr(static_cast<size_t>(from - 1), static_cast<size_t>(through - from + 1));
+}
+
+Names sections_with_key(const Text& text, const Text& key) {
+  Names names;
+  int32_t pos = 1, previous = -1;
+  for (int32_t o; (o = first(text, "\r\n" + key + "=", pos)) != -1; previous = o, pos = o + 1) {
+    int32_t r = last(text, "]\r\n", o + 2);
+    while (r != -1 && !(previous != -1 && r < previous)) {
+      int32_t b = last(text, "[", r - 1);
+      if (b == -1) {
+        r = last(text, "]\r\n", r - 1);
+        continue;
+      }
+      if (middle(text, b, r).find("\r\n") != std::string::npos) {
+        r = last(text, "]\r\n", b);
+        continue;
+      }
+      if (b == 1 || (b >= 3 && middle(text, b - 2, b - 1) == "\r\n"))
+        names.push_back(middle(text, b + 1, r - 1));
+      break;
+    }
+  }
+  return names;
+}
+
+Names keys_with_value(const Text& text, const Text& value, const Text& section) {
+  Names keys;
+  const Text pattern = "=" + (value.empty() ? Text("\r\n") : value);
+  int32_t pos = 1;
+  for (int32_t q; (q = first(text, pattern, pos)) != -1;) {
+    int32_t c = last(text, "\r\n", q - 1);
+    int32_t s = c == -1 ? 1 : c + 2;
+    pos = q + 1;
+    bool counts = section.empty();
+    for (int32_t r = last(text, "]\r\n", s); !counts && r != -1;) {
+      int32_t b = last(text, "[", r - 1);
+      if (b == -1) {
+        r = last(text, "]\r\n", r - 1);
+        continue;
+      }
+      Text name = middle(text, b + 1, r - 1);
+      if (name == section) counts = true;
+      if (counts || name.find("\r\n") == std::string::npos) break;
+      r = last(text, "]\r\n", r - 1);
+    }
+    if (counts) keys.push_back(middle(text, s, q - 1));
+  }
+  return keys;
+}
+
+}  // namespace literal
+
+TEST_F(EditsTest, BufferListingsWalkUpAsDefined) {
+  std::mt19937 rng(11);
+  const Names pieces = {"[", "]", "\r\n", "\r\n", "A", "B", "k", "=", "1", "x", "[A]", "\r\nk="};
+  for (int round = 0; round < 3000; ++round) {
+    Text t;
+    for (int n = std::uniform_int_distribution<int>(0, 40)(rng); n > 0; --n)
+      t += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(rng)];
+    store_->set_all_text(t);
+    SCOPED_TRACE(shown(t));
+    Names out;
+    store_->list_sections_with_key("k", out);
+    ASSERT_EQ(out, literal::sections_with_key(t, "k"));
+    for (const char* section : {"", "A", "B", "A]\r\n["}) {
+      for (const char* value : {"1", ""}) {
+        store_->list_keys_with_value(value, out, section);
+        ASSERT_EQ(out, literal::keys_with_value(t, value, section)) << section << "/" << value;
+      }
+    }
+  }
 }
 
 // --- Events during a listing
