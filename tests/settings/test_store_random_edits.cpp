@@ -200,7 +200,6 @@ class RandomEditsTest : public EditsTest {
 
   // A well-formed text: a few sections with key lines, now and then blank and comment lines.
   std::string random_text() {
-    Model model;
     std::string text;
     Lines lines;
     if (pick(4) == 0) lines.push_back(pick(2) ? ";top" : "");
