@@ -1,5 +1,7 @@
 #include "platform/component_model.h"
 
+#include "platform/component_search.h"
+
 namespace platform {
 
 int32_t value_as_int(const Value& value) {
@@ -54,6 +56,7 @@ bool ComponentModel::create_window(const WindowDesign& design) {
                     {Prop::selection_start, int32_t{-1}},
                     {Prop::selection_length, int32_t{0}},
                     {Prop::current_item, int32_t{0}}};
+    add_standard_kind_defaults(c.kind, c.properties);
     for (const auto& [prop, value] : part.properties) c.properties[prop] = value;
     window.order.push_back(part.id);
   }
@@ -104,8 +107,24 @@ bool ComponentModel::set(ComponentAddress address, Prop prop, Value value) {
     const int32_t item = value_as_int(value);
     value = (item >= 1 && item <= count) ? item : int32_t{0};
   }
+  const bool standard_list = is_standard_list_kind(c->kind);
+  if (standard_list) value = standard_list_write_value(c->properties, prop, std::move(value));
+  const bool combo_list = c->kind == Kind::combobox_ex && prop == Prop::items;
   c->properties[prop] = value;
   if (observer_) observer_(address, prop, value);
+  if (standard_list && prop == Prop::item_list) {
+    // New items: nothing is current, checked or selected any more.
+    set(address, Prop::current_item, int32_t{-1});
+    if (c->kind == Kind::chk_list_box) set(address, Prop::item_checked, Text());
+    if (c->kind == Kind::list_box) set(address, Prop::selected_items, Text());
+  }
+  if (combo_list) {
+    // A list made shorter than the current item's number has no current item any more.
+    const int32_t current = value_as_int(get(address, Prop::current_item));
+    if (current > static_cast<int32_t>(value_as_list(value).size())) {
+      set(address, Prop::current_item, int32_t{0});
+    }
+  }
   return true;
 }
 

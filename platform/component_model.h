@@ -35,6 +35,18 @@ enum class Kind : int32_t {
   progressbar_ex,  // ProgressbarEx
   label_ex,        // LabelEx
   minutesbox_ex,   // MinutesboxEx: the group box (holds other components)
+  // The runtime's standard kinds, which only the settings store's component saving looks at. Their
+  // lists (list_box, combo_box, chk_list_box) count items from 0 and have -1 for no current item.
+  button,        // Button: a push button; its tag is what the store keeps
+  edit_box,      // EditBox: content
+  check_box,     // CheckBox: caption, checked
+  radio_box,     // RadioBox: caption, checked
+  combo_box,     // ComboBox: item_list, current_item, content (the text in its edit field)
+  list_box,      // ListBox: item_list, current_item, multi_select, selected_items
+  chk_list_box,  // ChkListBox: item_list, current_item, item_checked
+  color_picker,  // ColorPicker: colour
+  common_dlg,    // CommonDlg: text_value
+  tree_box,      // TreeBox: item_data
 };
 
 enum class Prop : int32_t {
@@ -53,13 +65,14 @@ enum class Prop : int32_t {
   picture_checked,   // Bytes (PNG): ImagebuttonEx's picture while checked
   element_shown,     // bool, true unless the design says otherwise
   element_disabled,  // bool
-  checked,           // bool: ChoiceboxEx, ImagebuttonEx
-  content,           // Text: EditboxEx
+  checked,           // bool: ChoiceboxEx, ImagebuttonEx, CheckBox, RadioBox
+  content,           // Text: EditboxEx, EditBox, ComboBox
   text_colour,       // int 0xBBGGRR: EditboxEx
   selection_start,   // int: EditboxEx, byte offset from 0 where the selection starts, -1 none
   selection_length,  // int: EditboxEx, characters selected from there
   items,             // TextList: ComboboxEx
-  current_item,      // int: ComboboxEx, 1 = first item, 0 = none
+  current_item,      // int: ComboboxEx, 1 = first item, 0 = none; the standard lists (ComboBox,
+                     // ListBox, ChkListBox): 0 = first item, -1 = none
   position,          // int: ProgressbarEx
   maximum,           // int: ProgressbarEx
   skin_picture,      // Bytes (PNG): WindowEx
@@ -70,6 +83,16 @@ enum class Prop : int32_t {
   title,          // Text
   placement,      // int: reads 0 normal, 2 minimised, 3 maximised; writing 1 restores and centres
   always_on_top,  // bool
+  // The standard kinds' own (see platform/component_search.h for the list formats).
+  item_list,       // Bytes: ListBox, ComboBox, ChkListBox items with their item values; writing it
+                   // replaces the items, leaves no current item and nothing checked or selected
+  item_checked,    // Bytes: ChkListBox, one byte per item from the first, non-zero = checked
+  multi_select,    // bool: ListBox allows several selected items (false: the current item is
+                   // the selection)
+  selected_items,  // Bytes: ListBox with multi_select, one byte per item, non-zero = selected
+  colour,          // int 0xBBGGRR: ColorPicker
+  text_value,      // Text: CommonDlg, the file name the dialog gave last
+  item_data,       // Bytes: TreeBox, its items in the tree's own format, kept whole
 };
 
 using TextList = std::vector<Text>;

@@ -162,12 +162,14 @@ class SettingsStore {
   void held_file_append(std::string_view bytes);
 
  private:
-  // Section lookup shared by write_value and read_value. Gives false when the search found the
-  // section's text at no line start (the caller searches again from start); P and E when found.
+  // Section lookup shared by write_value and read_value, through the section cache. Gives the
+  // header's "[" and "]" when found; NOT_AT_LINE_START moves start past a match that stands at no
+  // line start, for the caller to search again.
   enum class Lookup { FOUND, NOT_FOUND, NOT_AT_LINE_START };
   Lookup find_section(const Text& section, int32_t& start, int32_t& header_pos,
                       int32_t& header_end);
   int32_t find_key_line(const Text& key, int32_t header_end);
+  // The byte-value file of a key; empty when the section or key would leave the "inibin" folder.
   Text byte_file_path(const Text& key) const;
   Text read_typed(const Text& key, const Text& default_text);
   bool write_typed(const Text& key, const Text& value_text);
@@ -183,5 +185,10 @@ Text directory_of(const Text& path);
 // The class's standard message box: the information icon unless an icon is asked for, always
 // system modal, titled "澄枫：" unless a title is given.
 void show_settings_message(const Text& text, int32_t flags = 0, const Text& title = Text());
+// The standard CRC-32 (IEEE 802.3, zlib, PNG) of the bytes as upper-case hexadecimal digits without
+// leading zeros; "" for no bytes.
+Text crc32_hex(std::string_view bytes);
+// The direct parent window of a native window; 0 when it has none.
+NativeWindowHandle get_parent_window(NativeWindowHandle handle);
 
 }  // namespace settings

@@ -1,32 +1,149 @@
-// Deleting and renaming sections and keys, and whole-text access. The edits enter the edit queue
-// unless they are asked to run at once; their bodies are still to be built and report failure.
-// Whoever changes the text here must call forget_section_cache(): the cached header positions may
-// no longer hold the section's header afterwards.
+// Deleting and renaming sections and keys, and whole-text access. Each edit changes the buffer and,
+// at the same offsets, the held file, so that the file stays byte for byte equal to the buffer.
+// The edits enter the edit queue unless they are asked to run at once.
+//
+// Every change of the text here forgets the section cache: a delete or rename before (or of) the
+// cached section moves or removes the header that the cache points to, and write_value and
+// read_value must never work from such positions.
+#include "platform/files.h"
+#include "platform/ui_hooks.h"
 #include "settings/settings_store.h"
 
 namespace settings {
 
+using namespace platform;
+
+namespace {
+
+const std::string CRLF = "\r\n";
+
+bool at_line_start(const ByteBuffer& text, int32_t p) {
+  if (p == 1) return true;
+  if (p < 3) return false;
+  return text.data[static_cast<size_t>(p) - 3] == '\r' &&
+         text.data[static_cast<size_t>(p) - 2] == '\n';
+}
+
+// The start of the text's last line when that line is a section header ("[" ... "]") standing
+// after the position `after`, else -1. Such a header has no CR LF behind its "]", so it is no real
+// header; it still ends the section above it.
+int32_t last_line_header_after(const ByteBuffer& text, int32_t after) {
+  const std::string& data = text.data;
+  size_t crlf = data.rfind(CRLF);
+  if (crlf == std::string::npos) return -1;
+  auto line_start = static_cast<int32_t>(crlf) + 3;
+  if (line_start - 2 < after) return -1;
+  if (static_cast<size_t>(line_start) + 1 > data.size()) return -1;  // empty last line
+  if (data[static_cast<size_t>(line_start) - 1] != '[' || data.back() != ']') return -1;
+  return line_start;
+}
+
+// The section lookup of the edits: always a search from the beginning of the text, never the
+// cache; a match that is not at a line start is passed over. With `pump`, window events run before
+// every search. Gives the position of the header's "[" or -1.
+int32_t find_header_for_edit(const ByteBuffer& text, const Text& section, bool pump) {
+  const Text header = "[" + section + "]";
+  int32_t start = 1;
+  while (true) {
+    if (pump) pump_pending_events();
+    int32_t p = find_in_buffer(text, header, start);
+    if (p == -1) return -1;
+    if (at_line_start(text, p)) return p;
+    start = p + 1;
+  }
+}
+
+// Replaces the `count` bytes at `position` by `bytes`, in the buffer and, at the same offset, in
+// the held file (when `held_file` is not 0).
+void replace_name(ByteBuffer& text, int32_t held_file, int32_t position, int32_t count,
+                  const Text& bytes) {
+  if (bytes.empty()) {
+    delete_from_buffer(text, position, count);
+  } else if (!replace_in_buffer(text, position, count, bytes)) {
+    delete_from_buffer(text, position, count);
+    insert_into_buffer(text, position, bytes);
+  }
+  if (held_file == 0) return;
+  set_file_position(held_file, position - 1);
+  delete_file_bytes(held_file, count);
+  if (bytes.empty()) return;
+  set_file_position(held_file, position - 1);
+  insert_file_bytes(held_file, bytes);
+}
+
+}  // namespace
+
 int32_t SettingsStore::delete_key_or_section(const Text& section, const Text& key, bool immediate) {
   if (!immediate) return enter_queue(OP_DELETE, {section, key});
-  return RESULT_FAILED;
+
+  int32_t p = find_header_for_edit(text_buffer, section, false);
+  if (p == -1) return RESULT_NO_SECTION;
+  int32_t length = byte_buffer_length(text_buffer);
+
+  // The section ends before the next real header. A header on the text's last line has no CR LF
+  // behind it and so is no real header, but it is another section all the same: it ends this one
+  // too, so that deleting this section never takes an empty last section with it.
+  int32_t next = find_section_header_between(p, length);
+  if (next == -1) next = last_line_header_after(text_buffer, p);
+  int32_t end = next == -1 ? length : next - 1;
+
+  int32_t from = p;
+  int32_t count = end - p + 1;
+  if (!key.empty()) {
+    int32_t k0 = find_in_buffer(text_buffer, CRLF + key + "=", p);
+    if (k0 == -1) return RESULT_NO_KEY;
+    int32_t c = find_in_buffer(text_buffer, CRLF, k0 + 2);
+    if (c > end || (c == -1 && end != length)) return RESULT_NO_KEY;
+    from = k0;
+    count = (c == -1 ? length : c - 1) - k0 + 1;
+  }
+
+  delete_from_buffer(text_buffer, from, count);
+  held_file_delete(from, count);
+  forget_section_cache();
+  return RESULT_OK;
 }
 
 int32_t SettingsStore::rename_section(const Text& section, const Text& new_name, bool immediate) {
   if (!immediate) return enter_queue(OP_RENAME_SECTION, {section, new_name});
-  return RESULT_FAILED;
+  int32_t p = find_header_for_edit(text_buffer, section, true);
+  if (p == -1) return RESULT_NO_SECTION;
+  replace_name(text_buffer, held_file, p + 1, text_byte_count(section), new_name);
+  forget_section_cache();
+  return RESULT_OK;
 }
 
 int32_t SettingsStore::rename_key(const Text& section, const Text& key, const Text& new_key,
                                   bool immediate) {
   if (!immediate) return enter_queue(OP_RENAME_KEY, {section, key, new_key});
-  return RESULT_FAILED;
+  int32_t p = find_header_for_edit(text_buffer, section, true);
+  if (p == -1) return RESULT_NO_SECTION;
+  int32_t e = p + text_byte_count("[" + section + "]") - 1;
+  int32_t k0 = find_in_buffer(text_buffer, CRLF + key + "=", e);
+  if (k0 == -1) return RESULT_NO_KEY;
+  if (find_section_header_between(e + 1, k0 + 1) != -1) return RESULT_NO_KEY;
+  int32_t k = k0 + 2;
+  int32_t q = find_in_buffer(text_buffer, "=", k);
+  replace_name(text_buffer, held_file, k, q - k, new_key);
+  forget_section_cache();
+  return RESULT_OK;
 }
 
-Text SettingsStore::get_all_text() {
-  return platform::bytes_as_text(platform::get_buffer_bytes(text_buffer));
-}
+Text SettingsStore::get_all_text() { return bytes_as_text(get_buffer_bytes(text_buffer)); }
 
-void SettingsStore::set_all_text(const Text&, bool) {}
+void SettingsStore::set_all_text(const Text& text, bool append) {
+  if (!append) {
+    clear_buffer(text_buffer);
+    if (held_file != 0) {
+      set_file_position_start(held_file);
+      delete_file_bytes(held_file, open_file_length(held_file));
+    }
+  }
+  Bytes bytes = value_as_bytes(text);
+  append_to_buffer(text_buffer, bytes);
+  held_file_append(bytes);
+  forget_section_cache();
+}
 
 void SettingsStore::set_wait_flag() { wait_flag = 1; }
 

@@ -464,12 +464,22 @@ QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, 
     case Kind::window:
     case Kind::window_ex:
       return nullptr;  // dresses the window; nothing of its own to show
+    case Kind::combo_box:
+    case Kind::list_box:
+    case Kind::chk_list_box:
+    case Kind::color_picker:
+    case Kind::common_dlg:
+    case Kind::tree_box:
+      // The standard kinds with lists and dialogs live in the model only (for the settings
+      // store's component saving); no window of this program shows one.
+      return nullptr;
+    case Kind::button:
     case Kind::button_ex:
     case Kind::superbutton_ex:
     case Kind::imagebutton_ex: {
-      const auto style = part.kind == Kind::button_ex        ? KitButton::Style::plain
-                         : part.kind == Kind::superbutton_ex ? KitButton::Style::super
-                                                             : KitButton::Style::image;
+      const auto style = part.kind == Kind::superbutton_ex   ? KitButton::Style::super
+                         : part.kind == Kind::imagebutton_ex ? KitButton::Style::image
+                                                             : KitButton::Style::plain;
       auto* b = new KitButton(style, parent);
       // The picture button does not flip its own state; the handler decides.
       connect(b, &QAbstractButton::clicked, this,
@@ -477,6 +487,8 @@ QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, 
       widget = b;
       break;
     }
+    case Kind::check_box:
+    case Kind::radio_box:
     case Kind::choicebox_ex: {
       auto* c = new KitCheckBox(parent);
       // Qt has already flipped the box: the model holds the new state before the handler runs.
@@ -487,6 +499,7 @@ QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, 
       widget = c;
       break;
     }
+    case Kind::edit_box:
     case Kind::editbox_ex: {
       auto* e = new KitEdit(part.height >= 40, parent);
       connect(e, &KitEdit::edited, this, [this, address, e] {

@@ -163,7 +163,8 @@ class AssistantFixture : public ::testing::Test {
     return wait_for_typing();
   }
 
-  // Waits until no typing run is active (the prompt text typed out).
+  // Waits until no typing run is active (the prompt text typed out). Meant for one run at a time:
+  // while a newer run waits for an older one to stop, no run is active for a moment either.
   bool wait_for_typing(int64_t limit = 60'000) {
     return advance_until([] { return typing_active.load() == 0; }, limit);
   }

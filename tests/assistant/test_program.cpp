@@ -2,6 +2,7 @@
 // tray icon and the two ways out, on the simulated runtime.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include "assistant/cycle.h"
@@ -114,8 +115,12 @@ TEST_F(Program, IntroductionStoppedBeforeItsEndNeverShowsItsControls) {
   advance(1000);
   ASSERT_EQ(typing_active.load(), 1);
   // A newer text takes the box over from the introduction.
-  sim().start_thread([] { type_text("x"); });
-  ASSERT_TRUE(wait_for_typing());
+  std::atomic<int32_t> done{0};
+  sim().start_thread([&done] {
+    type_text("x");
+    done.store(1);
+  });
+  ASSERT_TRUE(advance_until([&] { return done.load() == 1; }, 5000));
   EXPECT_EQ(platform::get_text(prompt_box, Prop::content), "x ");
   advance(20'000);
   EXPECT_FALSE(flag(dont_show_intro_check, Prop::element_shown));

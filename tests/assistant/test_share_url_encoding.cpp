@@ -21,6 +21,8 @@ struct EncodeCase {
   Text expected;
 };
 
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << c.name; }
+
 class UrlEncode : public testing::TestWithParam<EncodeCase> {};
 
 TEST_P(UrlEncode, GivesTheExpectedText) {
@@ -93,6 +95,8 @@ struct ReplaceCase {
   int32_t count;
   Text expected;
 };
+
+void PrintTo(const ReplaceCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplaceEach : public testing::TestWithParam<ReplaceCase> {};
 

@@ -1,6 +1,10 @@
 // Files the store did not write itself: odd bytes, huge lines, files it cannot open or cannot
 // write. Nothing may crash or hang, and a held file must keep equal to the text.
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 
 #include "store_fixture.h"
 
@@ -102,6 +106,51 @@ TEST_F(StoreTest, AReadOnlyFileIsReadButNeverHeld) {
   EXPECT_EQ(store_->read_value("A", "k"), "2");
   EXPECT_FALSE(store_->save());
   EXPECT_EQ(platform::read_whole_file(p), before);
+}
+
+TEST_F(StoreTest, DevicesAndPipesAreNoSettingsFiles) {
+  // An endless device and a pipe nobody writes to: neither may hang the store or exhaust memory.
+  std::string fifo = dir_ + "/pipe.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  for (const Text& p : {Text("/dev/zero"), Text("/dev/full"), Text(fifo)}) {
+    StorePtr store(create_settings_object());
+    EXPECT_FALSE(store->open(p)) << p;
+    EXPECT_EQ(text_of(*store), "");
+    EXPECT_TRUE(store->open(p, STORAGE_FILE_LOADED));
+    EXPECT_EQ(store->write_value("A", "k", "v"), RESULT_OK);
+    EXPECT_FALSE(store->save());
+    store->reload();
+    EXPECT_EQ(store->read_value("A", "k"), "v");
+  }
+}
+
+TEST_F(StoreTest, HeldFileWriteErrorsNeverCrash) {
+  // The file may grow to 12 bytes only, so writes past that fail as on a full disk.
+  Text p = open_with("[A]\r\nk=1");
+  struct rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 12;
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  int32_t long_value = store_->write_value("A", "k", "a value much longer than the limit");
+  int32_t new_section = store_->write_value("B", "n", "3");
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(long_value, RESULT_OK);
+  EXPECT_EQ(new_section, RESULT_OK);
+  EXPECT_EQ(store_->read_value("A", "k"), "a value much longer than the limit");
+  EXPECT_EQ(store_->read_value("B", "n"), "3");
+  EXPECT_LE(disk(p).size(), 12u);
+  // A file number that went bad under the store: the text still changes, the file is left alone.
+  Text q = path("other.ini");
+  put(q, "[A]\r\nk=1");
+  StorePtr store(create_settings_object());
+  ASSERT_TRUE(store->open(q));
+  platform::close_open_file(store->held_file);
+  EXPECT_EQ(store->write_value("A", "k", "22"), RESULT_OK);
+  EXPECT_EQ(text_of(*store), "[A]\r\nk=22");
+  EXPECT_EQ(disk(q), "[A]\r\nk=1");
 }
 
 }  // namespace
