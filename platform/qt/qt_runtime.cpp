@@ -337,6 +337,14 @@ void QtRuntime::apply_component_property(ComponentAddress address, QWidget* widg
       window->set_icon(pixmap_of(value_as_text_bytes(value)));
     } else if (prop == Prop::caption) {
       window->set_caption(shown_text(value_as_text_bytes(value)));
+    } else if (prop == Prop::left || prop == Prop::width || prop == Prop::height ||
+               prop == Prop::visible || prop == Prop::element_shown) {
+      const bool shown =
+          get_int_of(address, Prop::visible) != 0 && get_int_of(address, Prop::element_shown) != 0;
+      window->set_emblem_place(shown ? QRect(get_int_of(address, Prop::left), 0,
+                                             get_int_of(address, Prop::width),
+                                             get_int_of(address, Prop::height))
+                                     : QRect());
     }
     return;
   }

@@ -136,7 +136,18 @@ void SkinWindow::set_caption(const QString& caption) {
 void SkinWindow::set_icon(const QPixmap& icon) {
   icon_ = icon;
   if (!icon.isNull()) setWindowIcon(QIcon(icon));
-  update(title_band());
+  update();
+}
+
+void SkinWindow::set_emblem_place(const QRect& place) {
+  emblem_place_ = place;
+  update();
+}
+
+QRect SkinWindow::emblem_rect() const {
+  if (emblem_place_.isEmpty() || icon_.isNull()) return QRect();
+  const int side = std::min(emblem_place_.width(), emblem_place_.height());
+  return QRect(emblem_place_.left(), SKIN_TITLE_HEIGHT + 14, side, side);
 }
 
 void SkinWindow::resizeEvent(QResizeEvent*) {
@@ -171,6 +182,8 @@ void SkinWindow::paintEvent(QPaintEvent*) {
     draw_nine_parts(p, skin_, rect(), SKIN_TITLE_HEIGHT, SKIN_BORDER, SKIN_BORDER);
   }
   p.setRenderHint(QPainter::Antialiasing);
+  const QRect emblem = emblem_rect();
+  if (!emblem.isEmpty()) p.drawPixmap(emblem, icon_);
   // The title band: the icon at 20 x 20, then the title text from x = 32.
   int x = 10;
   if (!icon_.isNull()) {

@@ -43,6 +43,10 @@ class SkinWindow : public QWidget {
   void set_skin(const QPixmap& skin);
   void set_caption(const QString& caption);
   void set_icon(const QPixmap& icon);
+  // The skin frame's own place: its icon is drawn there as the window's emblem, beside the
+  // prompt, at the frame's left and size, just under the title band. An empty place draws none.
+  void set_emblem_place(const QRect& place);
+  QRect emblem_rect() const;
   const Palette& colours() const { return colours_; }
   QString caption() const { return caption_; }
   QRect title_band() const { return QRect(0, 0, width(), SKIN_TITLE_HEIGHT); }
@@ -70,6 +74,7 @@ class SkinWindow : public QWidget {
   void paint_default(class QPainter& p);
   QPixmap skin_;
   QPixmap icon_;
+  QRect emblem_place_;
   QString caption_;
   Palette colours_;
   TitleButton* minimise_;

@@ -213,6 +213,11 @@ TEST_F(QtRuntimeTest, WindowPlaceSizeAndSkin) {
   EXPECT_GT(purple.blue(), purple.green() + 60);
   EXPECT_GT(purple.red(), purple.green() + 30);
   EXPECT_FALSE(window->windowIcon().isNull());
+  // The skin frame's icon stands at the frame's left and size, under the title band.
+  EXPECT_EQ(window->emblem_rect(), QRect(88, 42, 60, 60));
+  set(SKIN, Prop::element_shown, false);
+  runtime->flush_writes();
+  EXPECT_TRUE(window->emblem_rect().isEmpty());
   EXPECT_EQ(window->grab().toImage().pixelColor(300, 60), QColor(0xF7, 0xF2, 0xFD));  // its body
   set(SKIN, Prop::skin_picture, platform::Bytes(resources::SKIN_LIGHT_BLUE));
   runtime->flush_writes();
