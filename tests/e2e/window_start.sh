@@ -16,7 +16,25 @@ printf '[基本设置]\r\n软件主旨不再提示=真\r\n' | iconv -f UTF-8 -t 
 
 e2e_start_program
 e2e_wait_window
-e2e_wait_window_height 507
+
+# The growth is smooth and even about the window's middle: many sizes on the way, and every one
+# centred where the first was (the height and the top move together).
+samples=()
+end=$((SECONDS + 10))
+while [ "$SECONDS" -le "$end" ]; do
+  geometry=($(e2e_window_geometry))
+  samples+=("${geometry[1]}:${geometry[3]}")
+  [ "${geometry[3]}" -ge 507 ] && break
+done
+[ "${geometry[3]}" -eq 507 ] || e2e_fail "the window did not grow to 507 pixels (${geometry[*]})"
+printf '%s\n' "${samples[@]}" | sort -u | awk -F: '
+  NR == 1 { middle = $1 + $2 / 2 }
+  { steps++; if ($1 + $2 / 2 - middle > 6 || middle - ($1 + $2 / 2) > 6) off = off " " $0 }
+  END {
+    if (steps < 6) { print "only " steps " sizes seen while growing"; exit 1 }
+    if (off != "") { print "not centred:" off; exit 1 }
+  }' >"$E2E_TMP/growth.txt" || e2e_fail "$(cat "$E2E_TMP/growth.txt")"
+e2e_log "growth: $(printf '%s\n' "${samples[@]}" | sort -u | wc -l) sizes seen"
 sleep 0.5  # the ready state's caption and text
 shot="$(e2e_screenshot grown)"
 e2e_assert_not_blank "$shot"
