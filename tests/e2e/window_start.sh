@@ -62,8 +62,13 @@ e2e_wait_window 5
 
 # The close control (top right) ends the program.
 geometry=($(e2e_window_geometry))
+closing_started=$(date +%s%N)
 e2e_click $((geometry[2] - 16)) 13
 e2e_wait_program_exit 15
+closing_ms=$((($(date +%s%N) - closing_started) / 1000000))
+e2e_log "the program ended ${closing_ms} ms after the close click"
+# Workers' sleeps end at once when the window is gone; the bounded wait for them is 3 s.
+[ "$closing_ms" -lt 3000 ] || e2e_fail "ending took ${closing_ms} ms"
 [ "$E2E_APP_STATUS" -eq 0 ] || e2e_fail "the program ended with status $E2E_APP_STATUS"
 grep -q "$(printf '软件主旨不再提示' | iconv -f UTF-8 -t GBK)" "$(e2e_settings_file)" ||
   e2e_fail "the settings file lost its contents"
