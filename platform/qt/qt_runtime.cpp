@@ -50,6 +50,7 @@ constexpr const char* kFontSize = "kit_font_size";
 constexpr const char* kContent = "kit_content";  // the GBK content last shown
 constexpr const char* kSelStart = "kit_selection_start";
 constexpr const char* kSelLength = "kit_selection_length";
+constexpr const char* kCurrentItem = "kit_current_item";
 
 // Plain buttons with words only, in the kit's proportions.
 const QString kPlainDialogStyle = QStringLiteral(
@@ -425,12 +426,14 @@ void QtRuntime::apply_component_property(ComponentAddress address, QWidget* widg
         const QSignalBlocker quiet(combo);
         combo->clear();
         for (const Text& item : value_as_list(value)) combo->addItem(shown_text(item));
-        combo->setCurrentIndex(-1);
+        // New items leave the current item as it was (none when it is no longer there).
+        combo->setCurrentIndex(combo->property(kCurrentItem).toInt() - 1);
       }
       break;
     case Prop::current_item:
       if (combo) {
         const QSignalBlocker quiet(combo);
+        combo->setProperty(kCurrentItem, value_as_int(value));
         combo->setCurrentIndex(value_as_int(value) - 1);
         combo->update();
       }
@@ -524,7 +527,8 @@ QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, 
     }
     case Kind::combobox_ex: {
       auto* c = new KitCombo(parent);
-      connect(c, &QComboBox::activated, this, [this, address](int index) {
+      connect(c, &QComboBox::activated, this, [this, address, c](int index) {
+        c->setProperty(kCurrentItem, index + 1);
         user_write(address, Prop::current_item, int32_t(index + 1));
         user_event(address, Event::item_chosen);
       });
@@ -552,6 +556,7 @@ QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, 
   widget->setProperty(kFontSize, 9);
   widget->setProperty(kSelStart, -1);
   widget->setProperty(kSelLength, 0);
+  widget->setProperty(kCurrentItem, 0);
   widget->setFont(kit_font(QString(), 9));
   widget->setAttribute(Qt::WA_Hover);
   widget->installEventFilter(new UserEventFilter(

@@ -186,6 +186,11 @@ TEST_F(QtRuntimeTest, ComboItemsAndCurrentItemCountFromOne) {
   EXPECT_EQ(combo->itemText(0), q("淡蓝色系"));
   EXPECT_EQ(combo->currentIndex(), 1);
   EXPECT_EQ(combo->currentText(), q("艳紫色系"));
+  // Another item appended: the current one stays.
+  runtime->exui_jiaruxiangmu_ComboboxEx({WINDOW, COMBO}, gbk("第三"));
+  runtime->flush_writes();
+  EXPECT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->currentIndex(), 1);
   set(COMBO, Prop::current_item, 5);  // no such item: none is current
   runtime->flush_writes();
   EXPECT_EQ(combo->currentIndex(), -1);
