@@ -87,7 +87,8 @@ inline platform::WindowDesign test_design() {
       part(COMBO, Kind::combobox_ex, 10, 250, 96, 26),
       part(PROGRESS, Kind::progressbar_ex, 120, 250, 200, 20),
       part(LABEL, Kind::label_ex, 330, 40, 60, 24, {{Prop::caption, Value(gbk("标签"))}}),
-      part(GROUP, Kind::minutesbox_ex, 260, 100, 150, 60, {{Prop::caption, Value(gbk("设置"))}}),
+      // Overlaps the label, which comes earlier in the design.
+      part(GROUP, Kind::minutesbox_ex, 260, 50, 150, 60, {{Prop::caption, Value(gbk("设置"))}}),
       part(GROUP_BUTTON, Kind::button_ex, 8, 30, 60, 24, {{Prop::caption, Value(gbk("里面"))}},
            GROUP),
   };

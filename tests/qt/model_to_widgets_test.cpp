@@ -36,7 +36,10 @@ TEST_F(QtRuntimeTest, DesignStateShowsWhenLoaded) {
   QWidget* inner = runtime->component_widget({WINDOW, GROUP_BUTTON});
   EXPECT_EQ(inner->parentWidget(), runtime->component_widget({WINDOW, GROUP}));
   EXPECT_EQ(inner->geometry(), QRect(8, 30, 60, 24));
-  EXPECT_EQ(inner->mapTo(window, QPoint(0, 0)), QPoint(268, 130));
+  EXPECT_EQ(inner->mapTo(window, QPoint(0, 0)), QPoint(268, 80));
+  // Later components lie above earlier ones where they overlap.
+  EXPECT_EQ(window->childAt(350, 55), runtime->component_widget({WINDOW, GROUP}));
+  EXPECT_EQ(window->childAt(335, 45), runtime->component_widget({WINDOW, LABEL}));
 }
 
 TEST_F(QtRuntimeTest, WritesOfTheCreationHandlerShowBeforeTheWindowDoes) {
@@ -223,7 +226,7 @@ TEST_F(QtRuntimeTest, WindowPlaceSizeAndSkin) {
   set(SKIN, Prop::element_shown, false);
   runtime->flush_writes();
   EXPECT_TRUE(window->emblem_rect().isEmpty());
-  EXPECT_EQ(window->grab().toImage().pixelColor(300, 60), QColor(0xF7, 0xF2, 0xFD));  // its body
+  EXPECT_EQ(window->grab().toImage().pixelColor(240, 140), QColor(0xF7, 0xF2, 0xFD));  // its body
   set(SKIN, Prop::skin_picture, platform::Bytes(resources::SKIN_LIGHT_BLUE));
   runtime->flush_writes();
   const QColor blue = window->colours().accent;
