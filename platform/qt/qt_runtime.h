@@ -119,10 +119,25 @@ class QtRuntime : public QObject, public Runtime {
   void centre_window(int32_t window);
   int32_t window_of_handle(intptr_t handle) const;
   int32_t get_int_of(ComponentAddress address, Prop prop);
+  // Runs now on the UI thread, else queued there.
   template <typename F>
-  void on_ui(F&& f);  // runs now on the UI thread, else queued there
+  void on_ui(F&& f) {
+    if (on_ui_thread()) {
+      f();
+    } else {
+      QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+    }
+  }
+  // Runs on the UI thread and waits for the result (none once shutting down).
   template <typename R, typename F>
-  R on_ui_blocking(F&& f);  // runs on the UI thread and waits for the result
+  R on_ui_blocking(F&& f) {
+    if (on_ui_thread()) return f();
+    if (shutting_down_) return R();
+    R result{};
+    QMetaObject::invokeMethod(
+        this, [&result, &f] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+  }
 
   std::map<int32_t, WindowEntry> windows_;
   std::map<std::string, TimerEntry> timers_;

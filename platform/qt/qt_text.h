@@ -1,0 +1,48 @@
+// Between the model's values and Qt's: GBK texts with CR LF line ends and Qt strings with line
+// feeds, PNG bytes and pixmaps, 0xBBGGRR colours, path texts and local file names.
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+
+#include "platform/text.h"
+
+namespace platform::qt {
+
+// A GBK text as shown: Unicode, CR LF as one line feed.
+inline QString shown_text(const Text& gbk_text) {
+  QString s = QString::fromUtf8(utf8(gbk_text));
+  s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return s;
+}
+
+// What the user typed, as the model keeps it: GBK with CR LF line ends.
+inline Text model_text(QString shown) {
+  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  shown.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+  return gbk(shown.toUtf8().toStdString());
+}
+
+// A picture from PNG (or any format Qt reads) bytes; a null pixmap for none or garbage.
+inline QPixmap pixmap_of(const Bytes& bytes) {
+  QPixmap p;
+  if (!bytes.empty()) {
+    p.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
+  }
+  return p;
+}
+
+// 0xBBGGRR, as the kit gives colours.
+inline QColor colour_of(int32_t bgr) {
+  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// A path text as this platform names it: UTF-8, with "\" taken as a separator.
+inline QString local_path(const Text& path) {
+  QString s = QString::fromUtf8(utf8(path));
+  s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return s;
+}
+
+}  // namespace platform::qt
