@@ -104,8 +104,16 @@ bool ComponentModel::set(ComponentAddress address, Prop prop, Value value) {
     const int32_t item = value_as_int(value);
     value = (item >= 1 && item <= count) ? item : int32_t{0};
   }
+  const bool combo_list = c->kind == Kind::combobox_ex && prop == Prop::items;
   c->properties[prop] = value;
   if (observer_) observer_(address, prop, value);
+  if (combo_list) {
+    // A list made shorter than the current item's number has no current item any more.
+    const int32_t current = value_as_int(get(address, Prop::current_item));
+    if (current > static_cast<int32_t>(value_as_list(value).size())) {
+      set(address, Prop::current_item, int32_t{0});
+    }
+  }
   return true;
 }
 

@@ -10,8 +10,33 @@
 // start). pause_thread on the UI thread (the settings panel's one-second wait, for instance) is
 // itself an advance(). Everything a user does goes through the scripted-user calls below, which
 // deliver the event at once on the calling thread, as the real message loop would.
+//
+// Details a test may rely on:
+// - The runtime installs itself as the runtime in use (install_runtime) when it is made and removes
+//   itself when it is destroyed.
+// - Each step of advance() first runs the actions queued with post() (those queued before the step
+//   began), then moves the clock by 1 ms, fires the due timers (in order of due time, then of
+//   setting), then wakes the due sleepers. A timer does not fire again while its own procedure is
+//   still running (a procedure that advances time); it fires once more when it returns, if due.
+// - A timer's period is at least 1 ms. Timers belong to the window whose native_window_handle they
+//   were set with and die with it; setting one on a destroyed window's handle does nothing. Any
+//   other handle (0, say) makes a timer that belongs to no window.
+// - Scripted-user calls, timer procedures, posted actions and window_created each count as an
+//   event being handled: close_design_window waits for the outermost of them to return.
+// - A worker that runs for 10 s of real time (set_stuck_worker_limit) without blocking in
+//   pause_thread or finishing aborts the test with a message: it waits for something only the
+//   test's thread could give, or loops without pausing. The same holds for workers still running
+//   that long after destruction began.
+// - advance() is for the test's thread only (aborts elsewhere); a worker's pause_thread sleeps in
+//   virtual time; pause_thread from any other thread aborts. A worker's pump_pending_events does
+//   nothing: events run on the test's thread only.
+// - Writing a window's `placement` 1 restores it (placement 0) and centres it on a 1920 x 1080
+//   screen from its width and height; `visible` and `always_on_top` are only kept.
+// - Destroying a window (close_design_window, request_close) drops later writes to it (reads give
+//   defaults), unbinds its handlers, kills its timers and removes its tray icon.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -52,18 +77,27 @@ struct FileDialogCall {
 };
 
 // One recorded effect, with the virtual time (ms since the runtime was made) it happened at.
+// `order` numbers every recorded sound, MP3 play, stop and monitor command in the order they
+// happened, across kinds (several can share one virtual millisecond).
 struct SoundPlay {
   int64_t at = 0;
   Bytes data;  // the WAV bytes played
+  uint64_t order = 0;
 };
 struct Mp3Play {
   int64_t at = 0;
   Text path;
   int32_t count = 0;
+  uint64_t order = 0;
 };
 struct MonitorCommand {
   int64_t at = 0;
   bool off = false;
+  uint64_t order = 0;
+};
+struct StopAll {
+  int64_t at = 0;
+  uint64_t order = 0;
 };
 struct TrayIcon {
   bool shown = false;
@@ -77,14 +111,27 @@ class SimRuntime : public Runtime {
   // `program_directory` is what program_directory() answers (a test's temporary folder).
   // `start_uptime` is the uptime at virtual time 0 (to test the 32-bit wrap).
   explicit SimRuntime(Text program_directory, uint32_t start_uptime = 1'000'000);
-  // Wakes every sleeping worker for good (pause_thread returns at once from then on) and joins
-  // them.
+  // Wakes every sleeping worker for good (pause_thread returns at once from then on, start_thread
+  // starts nothing) and joins them.
   ~SimRuntime() override;
 
   // --- Virtual clock
   // --------------------------------------------------------------------------------
   void advance(int64_t milliseconds);
   int64_t now() const;  // virtual ms since construction
+  // Advances in 1 ms steps until `condition` holds (tested before each step) or `limit_ms` have
+  // passed; true when it holds.
+  bool advance_until(const std::function<bool()>& condition, int64_t limit_ms);
+  // Queues a user action (any thread): it runs on the test's thread at the next
+  // pump_pending_events there or at the start of the next advance step, whichever comes first.
+  void post(std::function<void()> user_action);
+  // Sees every component write that takes effect, on the writing thread, in order, while the
+  // model's lock is held (do not wait for another thread in it). Use this rather than
+  // model().set_observer, which the runtime itself needs.
+  void add_write_observer(ComponentModel::Observer observer);
+  // How long a worker may run in real time without blocking before the test aborts (10 s unless
+  // set; a test of the abort itself sets it shorter).
+  void set_stuck_worker_limit(std::chrono::milliseconds limit);
 
   // --- The scripted user (call from the test's thread)
   // ----------------------------------------------
@@ -99,7 +146,8 @@ class SimRuntime : public Runtime {
   // Makes `item` current (1 = first) and raises item_chosen.
   void choose_item(ComponentAddress address, int32_t item);
   void tray_click(int32_t window, int32_t code);
-  // The user closes the window: close_query, then the window is destroyed.
+  // The user closes the window: close_query, then the window is destroyed as soon as that handler
+  // returns (even inside another event: the user's close does not wait like close_design_window).
   void request_close(int32_t window);
   // The user minimises the window (placement reads 2).
   void minimise(int32_t window);
@@ -110,12 +158,17 @@ class SimRuntime : public Runtime {
   std::function<int32_t(const MessageBoxExCall&)> on_message_box_ex;
   std::function<int32_t(const MessageBoxCall&)> on_message_box;
   std::function<Text(const FileDialogCall&)> on_file_dialog;
+  // The test's part of the message loop: run_message_loop runs it (if set) on the calling thread
+  // and then returns, so a test can drive a whole program entry (load the window, act as the user
+  // until it quits, let the entry tidy up). Without it run_message_loop returns at once.
+  std::function<void()> on_message_loop;
 
   // --- Recorded effects (copies; safe to read after advance/click return)
   // ---------------------------
   std::vector<SoundPlay> sounds_played() const;
   std::vector<Mp3Play> mp3_plays() const;
   int32_t stop_all_count() const;
+  std::vector<StopAll> stops() const;
   std::vector<MonitorCommand> monitor_commands() const;
   std::vector<Text> pages_opened()
       const;  // open_in_shell targets (parameters appended after a space)
@@ -133,7 +186,7 @@ class SimRuntime : public Runtime {
   int32_t load_design_window(const WindowDesign& design,
                              std::vector<EventBinding> handlers) override;
   void close_design_window(int32_t window) override;
-  void run_message_loop() override;  // returns at once: the test is the message loop
+  void run_message_loop() override;  // runs on_message_loop, then returns
   intptr_t native_window_handle(int32_t window) override;
   void show_tray_icon(int32_t window, const Bytes& icon, const Text& tip) override;
   void give_focus(int32_t window) override;
