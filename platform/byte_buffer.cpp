@@ -1,5 +1,7 @@
 #include "platform/byte_buffer.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "platform/files.h"
@@ -58,7 +60,17 @@ int32_t find_in_buffer(const ByteBuffer& buffer, std::string_view pattern, int32
   if (pattern.empty()) return -1;
   size_t from = start_index(start);
   if (from >= buffer.data.size()) return -1;
-  size_t at = buffer.data.find(pattern, from);
+  size_t at;
+  if (pattern.size() > 2 && pattern[0] == '\r') {
+    // Every line of a settings text starts with the CR LF that key patterns start with, so a
+    // first-byte scan stops at every line; memmem does not.
+    const void* hit = memmem(buffer.data.data() + from, buffer.data.size() - from, pattern.data(),
+                             pattern.size());
+    at =
+        hit ? static_cast<size_t>(static_cast<const char*>(hit) - buffer.data.data()) : Bytes::npos;
+  } else {
+    at = buffer.data.find(pattern, from);
+  }
   return at == Bytes::npos ? -1 : static_cast<int32_t>(at + 1);
 }
 

@@ -99,9 +99,24 @@ int open_native(const Text& path, int flags) {
   return fd;
 }
 
-bool is_directory_fd(int fd) {
+// Only regular files are files here: a device may never end (/dev/zero) and a pipe may block
+// forever, so both are refused as if they could not be opened.
+bool is_regular_fd(int fd) {
   struct stat st;
-  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Opens without blocking on a pipe; gives -1 for anything but a regular file.
+int open_regular(const Text& path, int flags) {
+  int fd = open_native(path, flags | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (!is_regular_fd(fd)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
 }
 
 }  // namespace
@@ -129,12 +144,8 @@ int32_t open_file_shared(const Text& path, int32_t mode, int32_t share) {
     default:
       return 0;
   }
-  int fd = open_native(path, flags);
+  int fd = open_regular(path, flags);
   if (fd < 0) return 0;
-  if (is_directory_fd(fd)) {
-    ::close(fd);
-    return 0;
-  }
   bool writing = mode != FILE_MODE_READ;
   // Writers hold a shared lock; denying writers takes the exclusive one, which fails while anyone
   // writes, and makes every later writer fail.
@@ -313,21 +324,16 @@ Text read_line_from_file(int32_t file) {
 }
 
 bool write_whole_file(const Text& path, std::string_view bytes) {
-  int fd = open_native(path, O_WRONLY | O_CREAT);
+  int fd = open_regular(path, O_WRONLY | O_CREAT);
   if (fd < 0) return false;
-  bool ok = !is_directory_fd(fd) && flock(fd, LOCK_SH | LOCK_NB) == 0 && ftruncate(fd, 0) == 0 &&
-            write_all(fd, bytes);
+  bool ok = flock(fd, LOCK_SH | LOCK_NB) == 0 && ftruncate(fd, 0) == 0 && write_all(fd, bytes);
   ok = ::close(fd) == 0 && ok;
   return ok;
 }
 
 ReadOutcome read_whole_file_into(const Text& path, Bytes& contents) {
-  int fd = open_native(path, O_RDONLY);
+  int fd = open_regular(path, O_RDONLY);
   if (fd < 0) return ReadOutcome::CANNOT_OPEN;
-  if (is_directory_fd(fd)) {
-    ::close(fd);
-    return ReadOutcome::CANNOT_OPEN;
-  }
   contents.clear();
   char chunk[65536];
   bool complete = true;

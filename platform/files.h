@@ -1,6 +1,8 @@
 // Files and folders. Paths are texts (GBK) inside the system; they are turned into the platform's
 // own names here (UTF-8 on Linux, where both "\" and "/" count as separators).
 //
+// Only regular files are opened: devices, pipes and folders count as files that cannot be opened.
+//
 // Open files are known by a file number (0 means none). A file opened for writing with
 // FILE_SHARE_DENY_WRITE lets others read it but not write it: on Linux that is an advisory lock
 // (flock) which every writer of this file layer honours, in this process and in any other copy of

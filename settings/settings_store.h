@@ -162,12 +162,14 @@ class SettingsStore {
   void held_file_append(std::string_view bytes);
 
  private:
-  // Section lookup shared by write_value and read_value. Gives false when the search found the
-  // section's text at no line start (the caller searches again from start); P and E when found.
+  // Section lookup shared by write_value and read_value, through the section cache. Gives the
+  // header's "[" and "]" when found; NOT_AT_LINE_START moves start past a match that stands at no
+  // line start, for the caller to search again.
   enum class Lookup { FOUND, NOT_FOUND, NOT_AT_LINE_START };
   Lookup find_section(const Text& section, int32_t& start, int32_t& header_pos,
                       int32_t& header_end);
   int32_t find_key_line(const Text& key, int32_t header_end);
+  // The byte-value file of a key; empty when the section or key would leave the "inibin" folder.
   Text byte_file_path(const Text& key) const;
   Text read_typed(const Text& key, const Text& default_text);
   bool write_typed(const Text& key, const Text& value_text);

@@ -15,6 +15,13 @@ TEST(ByteBuffer, FindsForwardAndBackward) {
   EXPECT_EQ(find_in_buffer(b, "[A]", 14), -1);  // past the end
   EXPECT_EQ(find_in_buffer(b, ""), -1);
   EXPECT_EQ(find_in_buffer(b, "zz"), -1);
+  // Patterns that start with CR LF, as key and header patterns do.
+  EXPECT_EQ(find_in_buffer(b, "\r\n["), 9);
+  EXPECT_EQ(find_in_buffer(b, "\r\n[", 9), 9);
+  EXPECT_EQ(find_in_buffer(b, "\r\n[", 10), -1);
+  EXPECT_EQ(find_in_buffer(b, "\r\nx="), 4);
+  EXPECT_EQ(find_in_buffer(b, "\r\nx=", 5), -1);
+  EXPECT_EQ(find_in_buffer(b, "\r\n[A]x"), -1);
   EXPECT_EQ(find_in_buffer_reverse(b, "[A]"), 11);
   EXPECT_EQ(find_in_buffer_reverse(b, "[A]", 12), 1);  // must lie wholly within bytes 1..12
   EXPECT_EQ(find_in_buffer_reverse(b, "[A]", 13), 11);

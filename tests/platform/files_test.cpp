@@ -88,6 +88,10 @@ TEST_F(FilesTest, MissingFileIsCreatedAndUnreachableOnesGiveZero) {
   EXPECT_EQ(open_file_shared(Text(dir_)), 0);  // a folder
   EXPECT_EQ(open_file_shared(path("absent.ini"), FILE_MODE_READ_WRITE), 0);
   EXPECT_EQ(open_file_shared(std::string("x\0y", 3)), 0);
+  // Devices are no files: reading one that never ends must not run away.
+  EXPECT_EQ(open_file_shared("/dev/zero"), 0);
+  EXPECT_EQ(read_whole_file("/dev/zero"), "");
+  EXPECT_FALSE(write_whole_file("/dev/null", "x"));
 }
 
 TEST_F(FilesTest, InsertsAndDeletesByteRangesInPlace) {

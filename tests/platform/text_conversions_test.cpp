@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace platform {
@@ -85,21 +86,25 @@ TEST(ValueText, TextAsDoubleReadsTheLongestDecimalStart) {
 TEST(ValueText, NumberTextsIgnoreTheUsersLocale) {
   char dir[] = "/tmp/locale_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      setlocale(LC_ALL, "C");
+      unsetenv("LOCPATH");
+      std::filesystem::remove_all(dir);
+    }
+  } cleanup{dir};
   std::string command =
       std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0 &&
-      std::system(("test -d " + std::string(dir) + "/de_DE.UTF-8").c_str()) != 0)
-    GTEST_SKIP() << "no way to build a locale with a decimal comma here";
+  std::system(command.c_str());
   setenv("LOCPATH", dir, 1);
-  const char* set = setlocale(LC_ALL, "de_DE.UTF-8");
-  if (!set) GTEST_SKIP() << "the built locale could not be selected";
+  if (!setlocale(LC_ALL, "de_DE.UTF-8"))
+    GTEST_SKIP() << "no locale with a decimal comma could be built here";
+  ASSERT_EQ(localeconv()->decimal_point, std::string(","));
   EXPECT_EQ(value_as_text(0.5), "0.5");
   EXPECT_EQ(value_as_text(0.25f), "0.25");
   EXPECT_EQ(text_as_double("2.5"), 2.5);
   EXPECT_EQ(text_as_float("2.5"), 2.5f);
-  setlocale(LC_ALL, "C");
-  unsetenv("LOCPATH");
-  std::system(("rm -rf " + std::string(dir)).c_str());
 }
 
 TEST(DateTimes, PartsAndOleDatesAgree) {

@@ -1,0 +1,78 @@
+// A temporary folder per test, the store under test, and the UI hooks reset around each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/files.h"
+#include "platform/ui_hooks.h"
+#include "settings/settings_store.h"
+
+namespace settings::testing {
+
+inline const Text CRLF = "\r\n";
+
+// Destroys and deletes the store, as the program's exit does.
+struct StoreDeleter {
+  void operator()(SettingsStore* store) const {
+    store->destroy();
+    delete store;
+  }
+};
+using StorePtr = std::unique_ptr<SettingsStore, StoreDeleter>;
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/store_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    platform::set_pump_hook(nullptr);
+    platform::set_message_box_hook([this](const Text& text, int32_t flags, const Text& title) {
+      boxes_.push_back({text, flags, title});
+      return 1;
+    });
+    store_.reset(create_settings_object());
+  }
+  void TearDown() override {
+    store_.reset();
+    platform::set_pump_hook(nullptr);
+    platform::set_message_box_hook(nullptr);
+    std::filesystem::remove_all(dir_);
+  }
+
+  Text path(const std::string& name) const { return dir_ + "/" + name; }
+  static std::string disk(const Text& p) {
+    std::ifstream in(platform::native_path(p), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void put(const Text& p, const std::string& bytes) {
+    std::ofstream(platform::native_path(p), std::ios::binary) << bytes;
+  }
+  static Text text_of(SettingsStore& store) { return store.text_buffer.data; }
+  // Opens a settings file holding the given bytes, held.
+  Text open_with(const std::string& bytes, const std::string& name = "set.ini") {
+    Text p = path(name);
+    put(p, bytes);
+    EXPECT_TRUE(store_->open(p));
+    return p;
+  }
+
+  struct Box {
+    Text text;
+    int32_t flags;
+    Text title;
+  };
+  std::string dir_;
+  StorePtr store_;
+  std::vector<Box> boxes_;
+};
+
+}  // namespace settings::testing
