@@ -6,12 +6,12 @@
 
 #include "assistant/globals.h"
 #include "assistant/main_window_design.h"
-#include "assistant/media_bytes.h"
 #include "assistant/program.h"
 #include "assistant/prompt_texts.h"
 #include "assistant/services.h"
 #include "platform/files.h"
 #include "platform/text_conversions.h"
+#include "resources/media.h"
 
 namespace assistant {
 namespace {
@@ -93,7 +93,7 @@ void start_work() {
   period_start_tick = static_cast<int32_t>(platform::runtime().uptime_milliseconds());
   platform::set_component_property(run_button, Prop::caption, platform::gbk("当前处于工作状态"));
   platform::set_component_property(run_button, Prop::picture,
-                                   media_bytes(resources::PICTURE_WORKING));
+                                   platform::Bytes(resources::PICTURE_WORKING));
   platform::runtime().stop_all_sound();
   start_thread(show_work_started_text_thread);
   set_timer(main_window_handle(), TIMER_WORK, PERIOD_TICK_MS, work_timer_proc);
@@ -107,7 +107,7 @@ void start_rest() {
   period_start_tick = static_cast<int32_t>(platform::runtime().uptime_milliseconds());
   platform::set_component_property(run_button, Prop::caption, platform::gbk("当前处于休息状态"));
   platform::set_component_property(run_button, Prop::picture,
-                                   media_bytes(resources::PICTURE_RESTING));
+                                   platform::Bytes(resources::PICTURE_RESTING));
   platform::runtime().stop_all_sound();
   start_thread(show_rest_started_text_thread);
   set_timer(main_window_handle(), TIMER_REST, PERIOD_TICK_MS, rest_timer_proc);
@@ -186,7 +186,7 @@ void on_special_action_clicked() {
 
 void enter_ready_to_work(bool with_ringtone) {
   cycle_state = STATE_READY_TO_WORK;
-  show_run_button("开始工作", media_bytes(resources::PICTURE_READY_TO_WORK));
+  show_run_button("开始工作", platform::Bytes(resources::PICTURE_READY_TO_WORK));
   platform::set_component_property(period_progress, Prop::maximum, int32_t{0});
   platform::set_component_property(period_progress, Prop::position, int32_t{0});
   set_monitor_power(main_window_handle(), false);
@@ -194,20 +194,20 @@ void enter_ready_to_work(bool with_ringtone) {
   update_special_action_button();
   start_thread(show_ready_text_thread);
   if (with_ringtone && platform::get_bool(rest_end_prompt_check, Prop::checked)) {
-    play_ringtone(rest_ringtone_button, media_bytes(resources::RINGTONE_REST_END_DEFAULT),
+    play_ringtone(rest_ringtone_button, platform::Bytes(resources::RINGTONE_REST_END_DEFAULT),
                   REST_END_RINGTONE_FILE, REST_END_DEFAULT_PLAYS);
   }
 }
 
 void enter_ready_to_rest(bool with_ringtone) {
   cycle_state = STATE_READY_TO_REST;
-  show_run_button("开始休息", media_bytes(resources::PICTURE_READY_TO_REST));
+  show_run_button("开始休息", platform::Bytes(resources::PICTURE_READY_TO_REST));
   platform::set_component_property(period_progress, Prop::maximum, int32_t{0});
   platform::set_component_property(period_progress, Prop::position, int32_t{0});
   update_special_action_button();
   start_thread(show_work_over_text_thread);
   if (with_ringtone && platform::get_bool(work_end_prompt_check, Prop::checked)) {
-    play_ringtone(work_ringtone_button, media_bytes(resources::RINGTONE_WORK_END_DEFAULT),
+    play_ringtone(work_ringtone_button, platform::Bytes(resources::RINGTONE_WORK_END_DEFAULT),
                   WORK_END_RINGTONE_FILE, WORK_END_DEFAULT_PLAYS);
   }
 }
@@ -250,7 +250,7 @@ void set_monitor_power(intptr_t window_handle, bool off) {
 }
 
 void play_confirm_sound() {
-  platform::runtime().play_sound_data(media_bytes(resources::SOUND_CONFIRM));
+  platform::runtime().play_sound_data(platform::Bytes(resources::SOUND_CONFIRM));
 }
 void play_confirm_sound_thread() { play_confirm_sound(); }
 

@@ -1,6 +1,7 @@
 #include "assistant/main_window_design.h"
 
 #include "platform/text.h"
+#include "resources/media.h"
 
 namespace assistant {
 namespace {
@@ -29,6 +30,8 @@ ComponentDesign part(platform::ComponentAddress address, const char* design_name
 
 Value text(const char* utf8) { return Value(gbk(utf8)); }
 
+Value bytes(std::string_view data) { return Value(platform::Bytes(data)); }
+
 platform::WindowDesign build_design() {
   const int32_t panel = settings_panel.component;
   platform::WindowDesign w;
@@ -41,7 +44,8 @@ platform::WindowDesign build_design() {
   w.height = 117;
   w.components = {
       part(skin_frame, "窗口EX1", Kind::window_ex, 88, 80, 60, 60,
-           {{Prop::caption, text("澄枫·劳逸钟 v1.0.2.0")}}),
+           {{Prop::caption, text("澄枫·劳逸钟 v1.0.2.0")},
+            {Prop::icon, bytes(resources::WINDOW_ICON)}}),
       part(prompt_box, "编辑框EX滚动提示", Kind::editbox_ex, 232, 30, 472, 73,
            {{Prop::font, text("黑体")}, {Prop::font_size, int32_t{11}}}),
       part(dont_show_intro_check, "选择框EX不再提示", Kind::choicebox_ex, 544, 76, 80, 24,
@@ -61,19 +65,25 @@ platform::WindowDesign build_design() {
       part(colour_scheme_combo, "组合框EX色系", Kind::combobox_ex, 570, 40, 96, 26,
            {{Prop::font, text("微软雅黑")}, {Prop::font_size, int32_t{9}}}, panel),
       part(home_page_button, "超级按钮EX软件主页", Kind::superbutton_ex, 26, 455, 92, 24,
-           {{Prop::caption, text("软件主页")}}),
+           {{Prop::caption, text("软件主页")},
+            {Prop::picture, bytes(resources::PICTURE_SHARE_HOME)}}),
       part(qq_share_button, "超级按钮EX腾讯微博", Kind::superbutton_ex, 119, 455, 92, 24,
-           {{Prop::caption, text("腾讯QQ")}}),
+           {{Prop::caption, text("腾讯QQ")}, {Prop::picture, bytes(resources::PICTURE_SHARE_QQ)}}),
       part(weibo_share_button, "超级按钮EX新浪微博", Kind::superbutton_ex, 212, 455, 92, 24,
-           {{Prop::caption, text("新浪微博")}}),
+           {{Prop::caption, text("新浪微博")},
+            {Prop::picture, bytes(resources::PICTURE_SHARE_WEIBO)}}),
       part(qzone_share_button, "超级按钮EXQQ空间", Kind::superbutton_ex, 305, 455, 88, 24,
-           {{Prop::caption, text("QQ空间")}}),
-      part(douban_share_button, "超级按钮EX豆瓣", Kind::superbutton_ex, 394, 455, 68, 24,
-           {{Prop::caption, text("豆瓣")}}),
+           {{Prop::caption, text("QQ空间")},
+            {Prop::picture, bytes(resources::PICTURE_SHARE_QZONE)}}),
+      part(
+          douban_share_button, "超级按钮EX豆瓣", Kind::superbutton_ex, 394, 455, 68, 24,
+          {{Prop::caption, text("豆瓣")}, {Prop::picture, bytes(resources::PICTURE_SHARE_DOUBAN)}}),
       part(special_action_button, "按钮特定动作", Kind::button_ex, 471, 455, 190, 24,
            {{Prop::caption, text("特定动作")}, {Prop::element_shown, false}}),
       part(panel_toggle, "图片按钮EX1", Kind::imagebutton_ex, 664, 455, 39, 24,
-           {{Prop::checked, false}}),
+           {{Prop::checked, false},
+            {Prop::picture, bytes(resources::PICTURE_PANEL_TOGGLE_CLOSED)},
+            {Prop::picture_checked, bytes(resources::PICTURE_PANEL_TOGGLE_OPEN)}}),
       // The settings panel's controls, placed relative to the panel.
       part(work_minutes_label, "标签EX1", Kind::label_ex, 8, 40, 112, 24,
            {{Prop::caption, text("工作时间(分钟)：")}}, panel),

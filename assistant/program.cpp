@@ -3,13 +3,13 @@
 #include "assistant/cycle.h"
 #include "assistant/globals.h"
 #include "assistant/main_window_design.h"
-#include "assistant/media_bytes.h"
 #include "assistant/prompt_texts.h"
 #include "assistant/services.h"
 #include "assistant/settings_panel.h"
 #include "assistant/share_addresses.h"
 #include "assistant/share_strip.h"
 #include "platform/text_conversions.h"
+#include "resources/media.h"
 #include "settings/settings_store.h"
 
 namespace assistant {
@@ -69,7 +69,7 @@ void on_main_window_created() {
   restore_settings();
   // 4.
   platform::set_component_property(run_button, Prop::picture,
-                                   media_bytes(resources::PICTURE_READY_TO_WORK));
+                                   platform::Bytes(resources::PICTURE_READY_TO_WORK));
   // 5. The share strip starts open and folds a second later unless the pointer is on it.
   strip_expanded.store(1);
   start_thread(collapse_share_strip_thread);
@@ -104,8 +104,8 @@ void apply_panel_layout() {
 void apply_colour_scheme() {
   platform::set_component_property(skin_frame, Prop::skin_picture,
                                    current_scheme() == SCHEME_BRIGHT_PURPLE
-                                       ? media_bytes(resources::SKIN_BRIGHT_PURPLE)
-                                       : media_bytes(resources::SKIN_LIGHT_BLUE));
+                                       ? platform::Bytes(resources::SKIN_BRIGHT_PURPLE)
+                                       : platform::Bytes(resources::SKIN_LIGHT_BLUE));
   platform::set_component_property(prompt_box, Prop::text_colour,
                                    current_scheme() == SCHEME_BRIGHT_PURPLE
                                        ? PROMPT_COLOUR_BRIGHT_PURPLE
@@ -113,15 +113,15 @@ void apply_colour_scheme() {
 }
 
 platform::Bytes current_scheme_swatch() {
-  return current_scheme() == SCHEME_BRIGHT_PURPLE ? media_bytes(resources::SWATCH_BRIGHT_PURPLE)
-                                                  : media_bytes(resources::SWATCH_LIGHT_BLUE);
+  return current_scheme() == SCHEME_BRIGHT_PURPLE ? platform::Bytes(resources::SWATCH_BRIGHT_PURPLE)
+                                                  : platform::Bytes(resources::SWATCH_LIGHT_BLUE);
 }
 
 int32_t show_confirmation_box(const Text& question) {
   const platform::Bytes swatch = current_scheme_swatch();
   const platform::Bytes icon = platform::get_text(skin_frame, Prop::icon);
   return platform::runtime().exui_gaojixinxikuangEX_qitamingling(
-      MAIN_WINDOW_NUMBER, question, media_bytes(resources::PICTURE_MESSAGE_BOX), icon,
+      MAIN_WINDOW_NUMBER, question, platform::Bytes(resources::PICTURE_MESSAGE_BOX), icon,
       platform::gbk("信息 :"), swatch, platform::gbk("是的"), platform::gbk("不要"));
 }
 
@@ -144,7 +144,7 @@ void end_intro_thread() { end_intro(); }
 void end_intro() {
   platform::set_component_property(dont_show_intro_check, Prop::element_shown, false);
   platform::set_component_property(enter_button, Prop::element_shown, false);
-  platform::runtime().play_sound_data(media_bytes(resources::SOUND_WELCOME));
+  platform::runtime().play_sound_data(platform::Bytes(resources::SOUND_WELCOME));
 }
 
 void on_enter_button_clicked() {

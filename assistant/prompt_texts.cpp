@@ -3,11 +3,11 @@
 #include <string>
 
 #include "assistant/main_window_design.h"
-#include "assistant/media_bytes.h"
 #include "assistant/services.h"
 #include "assistant/typewriter.h"
 #include "platform/runtime.h"
 #include "platform/text_conversions.h"
+#include "resources/media.h"
 
 namespace assistant {
 namespace {
@@ -63,13 +63,13 @@ void show_ready_text() {
 void show_ready_text_thread() { show_ready_text(); }
 
 void show_work_started_text() {
-  platform::runtime().play_sound_data(media_bytes(resources::SOUND_PERIOD_START));
+  platform::runtime().play_sound_data(platform::Bytes(resources::SOUND_PERIOD_START));
   type_text(work_started_text());
 }
 void show_work_started_text_thread() { show_work_started_text(); }
 
 void show_rest_started_text() {
-  platform::runtime().play_sound_data(media_bytes(resources::SOUND_PERIOD_START));
+  platform::runtime().play_sound_data(platform::Bytes(resources::SOUND_PERIOD_START));
   type_text(rest_started_text());
 }
 void show_rest_started_text_thread() { show_rest_started_text(); }

@@ -8,6 +8,7 @@
 # after changing a source, then commit the sources and the made files together. When optipng is
 # installed the pictures are also losslessly recompressed (optional; the pixels stay the same).
 set -euo pipefail
+export LC_ALL=C
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 MADE="$HERE/made"

@@ -6,8 +6,9 @@
 # point, given a little room reverberation, normalised to a fixed peak and only then turned into
 # the delivered sample format, so no file clips and every file starts and ends in silence.
 #
-# Usage: sounds.sh OUT_DIR   (sourced helpers need: sox, lame)
+# Usage: sounds.sh OUT_DIR   (needs sox, soxi, lame and awk)
 set -euo pipefail
+export LC_ALL=C     # decimal points in the numbers handed to sox, whatever the locale
 
 OUT=${1:?usage: sounds.sh OUT_DIR}
 WORK=$(mktemp -d)

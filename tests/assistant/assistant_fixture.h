@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "assistant/globals.h"
@@ -65,6 +66,24 @@ class AssistantFixture : public ::testing::Test {
   // The settings file as it is on disk now, converted to UTF-8.
   std::string settings_file_utf8() const {
     return platform::utf8(platform::read_whole_file(settings_path()));
+  }
+
+  // The value of a "key=value" line of the settings file on disk (UTF-8), or nullopt when no line
+  // has that key. Sections are not told apart: the assistant keeps one.
+  std::optional<std::string> stored_value(const std::string& utf8_key) const {
+    const std::string file = settings_file_utf8();
+    size_t start = 0;
+    while (start < file.size()) {
+      size_t end = file.find('\n', start);
+      if (end == std::string::npos) end = file.size();
+      std::string line = file.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.compare(0, utf8_key.size() + 1, utf8_key + "=") == 0) {
+        return line.substr(utf8_key.size() + 1);
+      }
+      start = end + 1;
+    }
+    return std::nullopt;
   }
 
   // Makes and installs the simulated runtime and runs the program's entry: the store is created,
@@ -144,7 +163,8 @@ class AssistantFixture : public ::testing::Test {
     return wait_for_typing();
   }
 
-  // Waits until no typing run is active (the prompt text typed out).
+  // Waits until no typing run is active (the prompt text typed out). Meant for one run at a time:
+  // while a newer run waits for an older one to stop, no run is active for a moment either.
   bool wait_for_typing(int64_t limit = 60'000) {
     return advance_until([] { return typing_active.load() == 0; }, limit);
   }
