@@ -11,6 +11,15 @@ e2e_start_display
 gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
 # The settings file's lines in UTF-8, CR LF turned into LF.
 settings_lines() { iconv -f GBK -t UTF-8 <"$(e2e_settings_file)" | tr -d '\r'; }
+# wait_for_line LINE WHAT: the settings file holds the line within a few seconds, or the test fails.
+wait_for_line() {
+  local _
+  for _ in $(seq 1 50); do
+    settings_lines | grep -qx "$1" && return 0
+    sleep 0.1
+  done
+  e2e_fail "$2: no line '$1' in the settings file: $(settings_lines)"
+}
 
 # Places in the window (the panel's controls are placed relative to the panel at 24,368).
 PANEL_TOGGLE=(683 467)
@@ -53,15 +62,14 @@ design="$(panel_picture design)"
 # Replace the work minutes with 30: each keystroke is in the file at once.
 e2e_click "${WORK_EDIT[@]}"
 xdotool key ctrl+a BackSpace
-sleep 0.3
-settings_lines | grep -qx '工作时间=' || e2e_fail "emptying the box did not store an empty value: $(settings_lines)"
-xdotool type --delay 150 30
-sleep 0.3
-settings_lines | grep -qx '工作时间=30' || e2e_fail "the work minutes were not stored: $(settings_lines)"
+wait_for_line '工作时间=' "emptying the box"
+xdotool type --delay 150 3
+wait_for_line '工作时间=3' "the first keystroke"
+xdotool type --delay 150 0
+wait_for_line '工作时间=30' "the second keystroke"
 
 e2e_click "${AUTO_SCREEN_OFF[@]}"
-sleep 0.3
-settings_lines | grep -qx '开始休息时自动关屏=真' || e2e_fail "the check box was not stored: $(settings_lines)"
+wait_for_line '开始休息时自动关屏=真' "the check box"
 # The caret leaves the work box, so the pictures compare the box's text alone.
 e2e_click "${REST_EDIT[@]}"
 
