@@ -8,10 +8,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <algorithm>
 #include <cmath>
 
@@ -294,15 +294,16 @@ void KitCheckBox::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------
 KitEdit::KitEdit(bool multi_line, QWidget* parent) : QWidget(parent) {
   if (multi_line) {
-    plain_ = new QPlainTextEdit(this);
+    plain_ = new QTextEdit(this);
     plain_->setFrameShape(QFrame::NoFrame);
     plain_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     plain_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    plain_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    plain_->setLineWrapMode(QTextEdit::WidgetWidth);
+    plain_->setAcceptRichText(false);
     plain_->viewport()->setAutoFillBackground(false);
     plain_->setAutoFillBackground(false);
     plain_->document()->setDocumentMargin(2);
-    connect(plain_, &QPlainTextEdit::textChanged, this, [this] {
+    connect(plain_, &QTextEdit::textChanged, this, [this] {
       if (quiet_ == 0) emit edited();
     });
     plain_->installEventFilter(this);

@@ -14,7 +14,7 @@
 #include <QWidget>
 
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
 
 namespace platform::qt {
 
@@ -117,7 +117,7 @@ class KitEdit : public QWidget {
  private:
   void restyle();
   QLineEdit* line_ = nullptr;
-  QPlainTextEdit* plain_ = nullptr;
+  QTextEdit* plain_ = nullptr;
   QColor colour_{0, 0, 0};
   Palette palette_;
   bool focused_ = false;

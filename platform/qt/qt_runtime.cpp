@@ -702,7 +702,8 @@ void QtRuntime::run_message_loop() {
 }
 
 intptr_t QtRuntime::native_window_handle(int32_t window) {
-  return windows_.count(window) != 0 ? static_cast<intptr_t>(window) : 0;
+  // Asked from workers too: the model (not the UI thread's window table) says what exists.
+  return model().window_exists(window) ? static_cast<intptr_t>(window) : 0;
 }
 
 int32_t QtRuntime::window_of_handle(intptr_t handle) const {

@@ -7,19 +7,19 @@ set -u
 . "$(dirname "$0")/lib.sh"
 
 e2e_init audio
-: "${E2E_SOUND_PROBE:=$E2E_BUILD_DIR/tests/qt/sound_probe}"
-[ -x "$E2E_SOUND_PROBE" ] || e2e_fail "no sound probe at $E2E_SOUND_PROBE (build first)"
+: "${E2E_PROBE:=$E2E_BUILD_DIR/tests/qt/runtime_probe}"
+[ -x "$E2E_PROBE" ] || e2e_fail "no runtime probe at $E2E_PROBE (build first)"
 mp3="$E2E_SOURCE_DIR/resources/made/ringtone_rest_end_default.mp3"  # about 3.1 s
 [ -f "$mp3" ] || e2e_fail "no MP3 at $mp3"
 
-probe() { QT_QPA_PLATFORM=offscreen timeout 30 "$E2E_SOUND_PROBE" "$@" 2>>"$E2E_TMP/probe.log"; }
+probe() { QT_QPA_PLATFORM=offscreen timeout 30 "$E2E_PROBE" "$@" 2>>"$E2E_TMP/probe.log"; }
 elapsed_ms() { sed -n 's/^played: [a-z]*, \([0-9]*\) ms$/\1/p' <<<"$1"; }
 
 e2e_start_pulse
 
 # WAV data from memory.
 e2e_record_start "$E2E_TMP/wav.raw"
-out="$(probe wav)" || e2e_fail "sound probe failed: $out"
+out="$(probe wav)" || e2e_fail "runtime probe failed: $out"
 e2e_record_stop
 grep -q "audio output: yes" <<<"$out" || e2e_fail "no audio output seen: $out"
 peak="$(e2e_audio_peak "$E2E_TMP/wav.raw")"
@@ -28,7 +28,7 @@ e2e_log "WAV: peak $peak, $(e2e_audio_seconds "$E2E_TMP/wav.raw") s audible"
 
 # An MP3 file two times in a row.
 e2e_record_start "$E2E_TMP/mp3.raw"
-out="$(probe mp3 "$mp3" 2)" || e2e_fail "sound probe failed: $out"
+out="$(probe mp3 "$mp3" 2)" || e2e_fail "runtime probe failed: $out"
 e2e_record_stop
 peak="$(e2e_audio_peak "$E2E_TMP/mp3.raw")"
 ms="$(elapsed_ms "$out")"
@@ -37,7 +37,7 @@ e2e_log "MP3 x2: peak $peak, played for $ms ms"
 [ "${ms:-0}" -gt 5500 ] || e2e_fail "the MP3 did not play twice in a row ($ms ms)"
 
 # Stopping all sound ends the MP3 at once.
-out="$(probe stop "$mp3")" || e2e_fail "sound probe failed: $out"
+out="$(probe stop "$mp3")" || e2e_fail "runtime probe failed: $out"
 ms="$(elapsed_ms "$out")"
 e2e_log "MP3 stopped after $ms ms"
 [ "${ms:-99999}" -lt 2500 ] || e2e_fail "stopping all sound did not end the MP3 ($ms ms)"
@@ -59,8 +59,8 @@ e2e_log "program's welcome sound: peak $peak"
 # Without any audio server: silence, and everything returns promptly.
 e2e_stop_pulse
 start=$SECONDS
-out="$(probe wav)" || e2e_fail "sound probe failed without a server: $out"
-out2="$(probe mp3 "$mp3" 3)" || e2e_fail "sound probe failed without a server: $out2"
+out="$(probe wav)" || e2e_fail "runtime probe failed without a server: $out"
+out2="$(probe mp3 "$mp3" 3)" || e2e_fail "runtime probe failed without a server: $out2"
 grep -q "audio output: no" <<<"$out" || e2e_fail "an audio output was reported without a server"
 [ $((SECONDS - start)) -lt 15 ] || e2e_fail "playing without a server took $((SECONDS - start)) s"
 e2e_log "ok"

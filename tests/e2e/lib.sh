@@ -339,3 +339,75 @@ e2e_audio_seconds() {
     { v = $1 < 0 ? -$1 : $1; if (v > peak) peak = v; if (++n == 400) { if (peak > level) loud++; n = 0; peak = 0 } }
     END { printf "%.2f\n", loud * 0.05 }'
 }
+
+# e2e_wait_dialog [TIMEOUT]: waits for a window of the program besides the main window and the
+# tray icon (a message box); sets E2E_DIALOG.
+e2e_wait_dialog() {
+  local timeout="${1:-$E2E_TIMEOUT}" end found=""
+  end=$((SECONDS + timeout))
+  while [ -z "$found" ] && [ "$SECONDS" -le "$end" ]; do
+    found="$(e2e_program_windows | awk -v main="$E2E_WINDOW" '$1 != main && $4 > 64 && $5 > 64 { print $1; exit }')"
+    [ -n "$found" ] || sleep 0.05
+  done
+  [ -n "$found" ] || e2e_fail "no dialog appeared within ${timeout}s"
+  E2E_DIALOG="$found"
+}
+
+# e2e_wait_dialog_gone [TIMEOUT]
+e2e_wait_dialog_gone() {
+  local timeout="${1:-$E2E_TIMEOUT}" end
+  end=$((SECONDS + timeout))
+  while e2e_program_windows | awk -v d="$E2E_DIALOG" '$1 == d { found = 1 } END { exit !found }'; do
+    [ "$SECONDS" -le "$end" ] || e2e_fail "the dialog is still open after ${timeout}s"
+    sleep 0.05
+  done
+}
+
+# e2e_click_in WINDOW X Y [BUTTON]: clicks at a point of another window (a dialog).
+e2e_click_in() {
+  xdotool mousemove --window "$1" "$2" "$3" sleep 0.05 click "${4:-1}" ||
+    e2e_fail "could not click at $2,$3 of window $1"
+}
+
+# e2e_grab_window LABEL [WINDOW]: a picture of one window only; prints its path.
+e2e_grab_window() {
+  local file="$E2E_ARTIFACTS/$E2E_NAME-$1.png"
+  import -window "${2:-$E2E_WINDOW}" "$file" 2>/dev/null || e2e_fail "window picture failed"
+  echo "$file"
+}
+
+# e2e_wait_region_change X Y W H [TIMEOUT]: waits until a part of the window looks different from
+# how it looked when the wait began.
+e2e_wait_region_change() {
+  local timeout="${5:-$E2E_TIMEOUT}" end before="$E2E_TMP/region-before.png" now="$E2E_TMP/region-now.png" diff
+  import -window "$E2E_WINDOW" -crop "$3x$4+$1+$2" +repage "$before" 2>/dev/null
+  end=$((SECONDS + timeout))
+  while [ "$SECONDS" -le "$end" ]; do
+    sleep 0.2
+    import -window "$E2E_WINDOW" -crop "$3x$4+$1+$2" +repage "$now" 2>/dev/null
+    diff="$(compare -metric AE "$before" "$now" null: 2>&1 || true)"
+    [ "${diff%% *}" -gt 20 ] 2>/dev/null && return 0
+  done
+  e2e_fail "the region $3x$4+$1+$2 did not change within ${timeout}s"
+}
+
+# e2e_wait_region_stable X Y W H SECONDS [TIMEOUT]: waits until a part of the window has looked the
+# same for SECONDS (animations and typing have ended).
+e2e_wait_region_stable() {
+  local quiet="$5" timeout="${6:-$E2E_TIMEOUT}" end last="$E2E_TMP/stable-last.png" now="$E2E_TMP/stable-now.png" diff since
+  import -window "$E2E_WINDOW" -crop "$3x$4+$1+$2" +repage "$last" 2>/dev/null
+  end=$((SECONDS + timeout))
+  since=$(date +%s%N)
+  while [ "$SECONDS" -le "$end" ]; do
+    sleep 0.1
+    import -window "$E2E_WINDOW" -crop "$3x$4+$1+$2" +repage "$now" 2>/dev/null
+    diff="$(compare -metric AE "$last" "$now" null: 2>&1 || true)"
+    if [ "${diff%% *}" != "0" ]; then
+      mv "$now" "$last"
+      since=$(date +%s%N)
+    elif awk -v a="$since" -v b="$(date +%s%N)" -v q="$quiet" 'BEGIN { exit !((b - a) / 1e9 >= q) }'; then
+      return 0
+    fi
+  done
+  e2e_fail "the region $3x$4+$1+$2 did not settle within ${timeout}s"
+}

@@ -1,7 +1,7 @@
 // Writes to the component model show in the widgets, from the UI thread and from workers.
 #include <QFontInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <thread>
 
 #include "fixture.h"
@@ -158,7 +158,7 @@ TEST_F(QtRuntimeTest, KitSelectCommandSelectsTheShownCharacters) {
   // "世" starts at byte 6.
   runtime->exui_zhixuanzhongxinxi_EditboxEx({WINDOW, TEXT_EDIT}, 6, 1);
   runtime->flush_writes();
-  auto* plain = qobject_cast<QPlainTextEdit*>(widget<KitEdit>(TEXT_EDIT)->editor());
+  auto* plain = qobject_cast<QTextEdit*>(widget<KitEdit>(TEXT_EDIT)->editor());
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->textCursor().selectedText(), q("世"));
   // The single-line edit too; inserting at the end keeps the selection logic on the new content.
@@ -263,7 +263,7 @@ TEST_F(QtRuntimeTest, WorkerWritesArriveInTheirOrder) {
   });
   worker.join();
   runtime->flush_writes();
-  auto* plain = qobject_cast<QPlainTextEdit*>(widget<KitEdit>(TEXT_EDIT)->editor());
+  auto* plain = qobject_cast<QTextEdit*>(widget<KitEdit>(TEXT_EDIT)->editor());
   EXPECT_EQ(plain->toPlainText(), QString::fromUtf8(platform::utf8(text)));
   EXPECT_EQ(plain->textCursor().selectedText(), q("!"));
   EXPECT_FALSE(widget<KitButton>(BUTTON)->isVisible());

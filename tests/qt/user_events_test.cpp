@@ -1,8 +1,8 @@
 // What the user does to the widgets reaches the model and raises the kit's events.
 #include <QEnterEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSystemTrayIcon>
+#include <QTextEdit>
 #include <QTimer>
 #include <thread>
 
@@ -60,9 +60,8 @@ TEST_F(QtRuntimeTest, PointerInOutAndRightButton) {
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QCoreApplication::sendEvent(w, &enter);
     QTest::mousePress(
-        id == TEXT_EDIT
-            ? qobject_cast<QPlainTextEdit*>(widget<KitEdit>(TEXT_EDIT)->editor())->viewport()
-            : w,
+        id == TEXT_EDIT ? qobject_cast<QTextEdit*>(widget<KitEdit>(TEXT_EDIT)->editor())->viewport()
+                        : w,
         Qt::RightButton, {}, QPoint(4, 4));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(w, &leave);
@@ -93,7 +92,7 @@ TEST_F(QtRuntimeTest, TypingRaisesContentChangedModelWritesDoNot) {
   EXPECT_EQ(line->text(), "17");
   EXPECT_EQ(events.size(), 1u);
   // A multi-line edit keeps CR LF line ends in the model.
-  auto* plain = qobject_cast<QPlainTextEdit*>(widget<KitEdit>(TEXT_EDIT)->editor());
+  auto* plain = qobject_cast<QTextEdit*>(widget<KitEdit>(TEXT_EDIT)->editor());
   plain->setFocus();
   plain->moveCursor(QTextCursor::End);
   QTest::keyClick(plain, Qt::Key_Return);
