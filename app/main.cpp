@@ -1,9 +1,6 @@
 // The program: Qt's application object, the real runtime, the assistant's entry; then the exit
 // routines and a bounded wait for the workers still running.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,12 +18,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8("澄枫·劳逸钟"));
   QApplication::setDesktopFileName(QStringLiteral("duty_pause"));
-  // Every text of the program is Chinese: Qt's own buttons and dialogs say 确定 and 取消 too.
-  QTranslator qt_texts;
-  if (qt_texts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                    QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qt_texts);
-  }
   int code = 0;
   {
     platform::qt::QtRuntime runtime;

@@ -11,16 +11,20 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -46,6 +50,15 @@ constexpr const char* kFontSize = "kit_font_size";
 constexpr const char* kContent = "kit_content";  // the GBK content last shown
 constexpr const char* kSelStart = "kit_selection_start";
 constexpr const char* kSelLength = "kit_selection_length";
+
+// Plain buttons with words only, in the kit's proportions.
+const QString kPlainDialogStyle = QStringLiteral(
+    "QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }"
+    "QDialogButtonBox QPushButton { min-width: 72px; min-height: 24px; }");
+
+void drop_button_icons(QWidget* dialog) {
+  for (QPushButton* button : dialog->findChildren<QPushButton*>()) button->setIcon(QIcon());
+}
 
 QString shown_text(const Text& gbk_text) {
   QString s = QString::fromUtf8(utf8(gbk_text));
@@ -156,14 +169,21 @@ void set_kit_palette(QWidget* w, const Palette& colours) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-QtRuntime::QtRuntime() : sounds_(std::make_unique<SoundPlayer>()) {
+QtRuntime::QtRuntime()
+    : sounds_(std::make_unique<SoundPlayer>()), qt_texts_(std::make_unique<QTranslator>()) {
   QApplication::setQuitOnLastWindowClosed(false);
+  // Every text of the program is Chinese: Qt's own buttons and dialogs say 确定 and 取消 too.
+  if (qt_texts_->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(qt_texts_.get());
+  }
   model().set_observer([this](ComponentAddress address, Prop prop, const Value& value) {
     on_model_write(address, prop, value);
   });
 }
 
 QtRuntime::~QtRuntime() {
+  QCoreApplication::removeTranslator(qt_texts_.get());
   model().set_observer(nullptr);
   begin_shutdown();
   for (auto& [number, entry] : windows_) {
@@ -839,8 +859,10 @@ int32_t QtRuntime::show_message_box(const Text& text, int32_t flags, const Text&
     }
     QMessageBox box(icon, title.empty() ? QString::fromUtf8("信息：") : shown_text(title),
                     shown_text(text), QMessageBox::NoButton, owner);
-    for (const auto& [button, code] : buttons) box.addButton(button);
     box.setFont(kit_font(QString(), 9));
+    box.setStyleSheet(kPlainDialogStyle);
+    for (const auto& [button, code] : buttons) box.addButton(button);
+    drop_button_icons(&box);
     if ((flags & MB_SYSTEMMODAL) != 0) {
       box.setWindowModality(Qt::ApplicationModal);
       box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -872,6 +894,9 @@ Text QtRuntime::open_file_dialog(intptr_t owner, const Text& initial_folder, con
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFont(kit_font(QString(), 9));
+    dialog.setStyleSheet(kPlainDialogStyle);
+    drop_button_icons(&dialog);
     if (!filter_list.isEmpty()) dialog.setNameFilters(filter_list);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return Text();
     return gbk(QDir::toNativeSeparators(dialog.selectedFiles().front()).toUtf8().toStdString());

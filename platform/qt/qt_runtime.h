@@ -22,6 +22,7 @@
 class QEventLoop;
 class QSystemTrayIcon;
 class QTimer;
+class QTranslator;
 class QWidget;
 
 namespace platform::qt {
@@ -128,6 +129,7 @@ class QtRuntime : public QObject, public Runtime {
   QSystemTrayIcon* tray_ = nullptr;
   int32_t tray_window_ = 0;
   std::unique_ptr<SoundPlayer> sounds_;
+  std::unique_ptr<QTranslator> qt_texts_;
   QEventLoop* main_loop_ = nullptr;
 
   // Written under the model's lock (by its observer).

@@ -25,6 +25,7 @@ E2E_SOURCE_DIR="$(cd "$E2E_LIB_DIR/../.." && pwd)"
 : "${E2E_PROGRAM:=$E2E_BUILD_DIR/app/duty_pause}"
 : "${E2E_ARTIFACTS:=$E2E_BUILD_DIR/artifacts}"
 : "${E2E_TIMEOUT:=20}"
+: "${E2E_CLASS:=duty_pause}"  # the X window class of the program under test
 
 E2E_NAME=""
 E2E_TMP=""
@@ -140,7 +141,7 @@ e2e_start_program() {
 e2e_program_windows() {
   local id X Y WIDTH HEIGHT SCREEN WINDOW visible=--onlyvisible
   [ "${1:-}" = all ] && visible=""
-  for id in $(xdotool search $visible --classname duty_pause 2>/dev/null); do
+  for id in $(xdotool search $visible --classname "$E2E_CLASS" 2>/dev/null); do
     eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
     echo "$id $X $Y $WIDTH $HEIGHT"
   done
@@ -367,6 +368,16 @@ e2e_wait_dialog_gone() {
 e2e_click_in() {
   xdotool mousemove --window "$1" "$2" "$3" sleep 0.05 click "${4:-1}" ||
     e2e_fail "could not click at $2,$3 of window $1"
+}
+
+# e2e_key_in WINDOW KEY...: presses and releases keys in a window (the pointer is moved into it,
+# which gives it the keyboard on a screen without a window manager). Real key events: a key sent
+# to a window that closes on its press would otherwise stay held down and repeat into the next one.
+e2e_key_in() {
+  local window="$1"
+  shift
+  xdotool mousemove --window "$window" 10 40 sleep 0.05 key --delay 30 "$@" ||
+    e2e_fail "could not press $* in window $window"
 }
 
 # e2e_grab_window LABEL [WINDOW]: a picture of one window only; prints its path.

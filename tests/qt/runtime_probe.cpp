@@ -3,6 +3,9 @@
 //   runtime_probe mp3 FILE N     plays an MP3 file N times
 //   runtime_probe stop FILE      starts the MP3, stops all sound after 300 ms
 //   runtime_probe monitor        switches the monitor off and on again
+//   runtime_probe message FLAGS  shows the plain message box, prints the answer
+//   runtime_probe ask            shows the skinned two-button box, prints the answer
+//   runtime_probe open DIR       shows the open-file dialog for "*.mp3" in DIR, prints the path
 // A sound run lasts until the sound has finished (at most 20 s); each prints what it saw.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,6 +28,30 @@ int main(int argc, char** argv) {
   platform::qt::QtRuntime runtime;
   platform::install_runtime(&runtime);
   const std::string mode = argv[1];
+  if (mode == "message" && argc >= 3) {
+    const int32_t answer = runtime.show_message_box(
+        platform::gbk("配置模块出现意外，可能导致无法正常保存！详情请咨询澄枫。"),
+        std::atoi(argv[2]), platform::gbk("澄枫："));
+    std::printf("answer: %d\n", answer);
+    return 0;
+  }
+  if (mode == "ask") {
+    const int32_t answer = runtime.exui_gaojixinxikuangEX_qitamingling(
+        0, platform::gbk("确定退出 澄枫·劳逸钟？"), platform::Bytes(resources::PICTURE_MESSAGE_BOX),
+        platform::Bytes(resources::WINDOW_ICON), platform::gbk("信息 :"),
+        platform::Bytes(resources::SWATCH_LIGHT_BLUE), platform::gbk("是的"),
+        platform::gbk("不要"));
+    std::printf("answer: %d\n", answer);
+    return 0;
+  }
+  if (mode == "open" && argc >= 3) {
+    const platform::Text path = runtime.open_file_dialog(
+        0, platform::gbk(argv[2]),
+        platform::gbk("选择一首工作结束时提示的铃音（右击 铃音 按钮可恢复默认铃音）："),
+        {{platform::gbk("MP3 铃音"), platform::gbk("*.mp3")}});
+    std::printf("path: %s\n", platform::utf8(path).c_str());
+    return 0;
+  }
   if (mode == "monitor") {
     void* display = nullptr;
     if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {

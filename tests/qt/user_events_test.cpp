@@ -4,6 +4,7 @@
 #include <QSystemTrayIcon>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 #include <thread>
 
 #include "fixture.h"
@@ -160,6 +161,27 @@ TEST_F(QtRuntimeTest, CloseControlAsksThenDestroysTheWindow) {
   EXPECT_FALSE(runtime->model().window_exists(WINDOW));
   EXPECT_FALSE(runtime->tray_icon()->isVisible());
   runtime->run_message_loop();  // returns at once: no window is left
+}
+
+TEST_F(QtRuntimeTest, WindowManagersCloseAsksToo) {
+  load();
+  window->close();  // as Alt+F4 or the task bar would
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].event, Event::close_query);
+  EXPECT_FALSE(runtime->model().window_exists(WINDOW));
+}
+
+TEST_F(QtRuntimeTest, AlwaysOnTopFollowsTheModelAndKeepsTheWindowShown) {
+  load();
+  set(0, Prop::always_on_top, true);
+  runtime->flush_writes();
+  ASSERT_NE(window->windowHandle(), nullptr);
+  EXPECT_TRUE(window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(window->isVisible());
+  set(0, Prop::always_on_top, false);
+  runtime->flush_writes();
+  EXPECT_FALSE(window->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(QtRuntimeTest, MessageLoopEndsWhenTheLastWindowCloses) {
