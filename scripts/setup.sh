@@ -12,6 +12,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   qt6-qpa-plugins libgl-dev
+  # the Chinese wording of Qt's own buttons and dialogs (确定, 取消, 打开)
+  qt6-translations-l10n
   # Chinese text on screen
   fonts-noto-cjk
   # end-to-end tests: a virtual screen, a tray host, clicks, screenshots, an audio sink

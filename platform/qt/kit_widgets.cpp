@@ -1,0 +1,614 @@
+#include "platform/qt/kit_widgets.h"
+
+#include <QAbstractItemView>
+#include <QEnterEvent>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <algorithm>
+#include <cmath>
+
+namespace platform::qt {
+namespace {
+
+QColor blend(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t, a.greenF() * (1 - t) + b.greenF() * t,
+                          a.blueF() * (1 - t) + b.blueF() * t,
+                          a.alphaF() * (1 - t) + b.alphaF() * t);
+}
+
+const QColor kWhite(255, 255, 255);
+const QColor kDisabledText(160, 166, 172);
+const QColor kDisabledEdge(214, 218, 222);
+
+// Draws a picture scaled down (never up) to fit `box`, centred.
+void draw_fitted(QPainter& p, const QPixmap& picture, const QRectF& box) {
+  if (picture.isNull() || box.width() <= 0 || box.height() <= 0) return;
+  QSizeF size = picture.deviceIndependentSize();
+  if (size.width() > box.width() || size.height() > box.height()) {
+    size.scale(box.size(), Qt::KeepAspectRatio);
+  }
+  const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2,
+                      size.width(), size.height());
+  p.drawPixmap(target, picture, QRectF(picture.rect()));
+}
+
+QString first_installed(std::initializer_list<const char*> families) {
+  const QStringList installed = QFontDatabase::families();
+  for (const char* f : families) {
+    if (installed.contains(QString::fromUtf8(f))) return QString::fromUtf8(f);
+  }
+  return QString::fromUtf8(*families.begin());
+}
+
+}  // namespace
+
+Palette Palette::from_accent(const QColor& accent) {
+  Palette p;
+  p.accent = accent;
+  p.accent_dark = accent.darker(135);
+  p.face = blend(kWhite, accent, 0.04);
+  p.face_edge = blend(accent, kWhite, 0.55);
+  p.text = blend(QColor(34, 40, 48), accent.darker(200), 0.25);
+  return p;
+}
+
+QFont kit_font(const QString& design_family, int points) {
+  static const QString sans =
+      first_installed({"Noto Sans CJK SC", "Noto Sans SC", "WenQuanYi Micro Hei", "DejaVu Sans"});
+  static const QString serif =
+      first_installed({"Noto Serif CJK SC", "Noto Serif SC", "AR PL UMing CN", "Noto Sans CJK SC"});
+  QString family = sans;
+  if (design_family == QString::fromUtf8("宋体") || design_family == QString::fromUtf8("新宋体")) {
+    family = serif;
+  }
+  QFont font(family);
+  // Places and sizes are pixels, so the text is sized in pixels too (points at 96 dots per inch).
+  font.setPixelSize(
+      std::max(8, static_cast<int>(std::lround((points > 0 ? points : 9) * 96.0 / 72.0))));
+  font.setHintingPreference(QFont::PreferFullHinting);
+  font.setStyleStrategy(QFont::PreferAntialias);
+  return font;
+}
+
+// ---------------------------------------------------------------------------------------------
+KitButton::KitButton(Style style, QWidget* parent) : QAbstractButton(parent), style_(style) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void KitButton::set_picture(const QPixmap& picture) {
+  picture_ = picture;
+  update();
+}
+
+void KitButton::set_picture_checked(const QPixmap& picture) {
+  picture_checked_ = picture;
+  update();
+}
+
+void KitButton::set_checked_look(bool on) {
+  checked_look_ = on;
+  update();
+}
+
+void KitButton::set_palette(const Palette& palette) {
+  palette_ = palette;
+  update();
+}
+
+void KitButton::enterEvent(QEnterEvent* e) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(e);
+}
+
+void KitButton::leaveEvent(QEvent* e) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(e);
+}
+
+void KitButton::paint_image_button(QPainter& p, const QRectF& r) {
+  const QPixmap& shown = checked_look_ && !picture_checked_.isNull() ? picture_checked_ : picture_;
+  if (!shown.isNull()) {
+    if (hovered_ && isEnabled()) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(blend(palette_.accent, kWhite, 0.82));
+      p.drawRoundedRect(r, 4, 4);
+    }
+    draw_fitted(p, shown, r.adjusted(1, 1, -1, -1));
+    return;
+  }
+  // No picture: a chevron in a soft tile, pointing the way the click will fold.
+  QColor tile = blend(palette_.accent, kWhite, hovered_ ? 0.70 : 0.84);
+  if (isDown()) tile = blend(palette_.accent, kWhite, 0.55);
+  p.setPen(QPen(palette_.face_edge, 1));
+  p.setBrush(tile);
+  p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+  const QPointF c = r.center();
+  const double w = std::min(r.width(), r.height()) * 0.22;
+  QPainterPath chevron;
+  const double dir = checked_look_ ? -1 : 1;  // open: up (fold), closed: down (unfold)
+  chevron.moveTo(c.x() - w * 1.4, c.y() - dir * w * 0.6);
+  chevron.lineTo(c.x(), c.y() + dir * w * 0.7);
+  chevron.lineTo(c.x() + w * 1.4, c.y() - dir * w * 0.6);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(isEnabled() ? palette_.accent_dark : kDisabledText, 2, Qt::SolidLine, Qt::RoundCap,
+                Qt::RoundJoin));
+  p.drawPath(chevron);
+}
+
+void KitButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const bool enabled = isEnabled();
+  const bool down = isDown();
+
+  if (style_ == Style::image) {
+    paint_image_button(p, QRectF(rect()));
+    return;
+  }
+
+  const bool hero = style_ == Style::super && height() >= 48;
+  QColor top, bottom, edge, ink;
+  if (!enabled) {
+    top = bottom = QColor(243, 245, 247);
+    edge = kDisabledEdge;
+    ink = kDisabledText;
+  } else if (hero) {
+    const QColor base = palette_.accent;
+    top = blend(base, kWhite, hovered_ ? 0.22 : 0.12);
+    bottom = base.darker(hovered_ ? 100 : 108);
+    if (down) top = bottom = base.darker(118);
+    edge = base.darker(125);
+    ink = kWhite;
+  } else if (hovered_ || down) {
+    top = blend(palette_.accent, kWhite, down ? 0.60 : 0.78);
+    bottom = blend(palette_.accent, kWhite, down ? 0.50 : 0.68);
+    edge = palette_.accent;
+    ink = palette_.accent_dark.darker(120);
+  } else {
+    top = kWhite;
+    bottom = palette_.face.darker(103);
+    edge = palette_.face_edge;
+    ink = palette_.text;
+  }
+  const double radius = hero ? 8 : 4;
+  QLinearGradient fill(r.topLeft(), r.bottomLeft());
+  fill.setColorAt(0, top);
+  fill.setColorAt(1, bottom);
+  p.setPen(QPen(edge, 1));
+  p.setBrush(fill);
+  p.drawRoundedRect(r, radius, radius);
+  if (hero && enabled && !down) {
+    // A soft sheen over the upper half.
+    QLinearGradient sheen(r.topLeft(), QPointF(r.left(), r.center().y()));
+    sheen.setColorAt(0, QColor(255, 255, 255, 70));
+    sheen.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sheen);
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -r.height() / 2), radius - 1, radius - 1);
+  }
+
+  // Picture and caption side by side, centred together.
+  const QString caption = text();
+  const QFontMetricsF fm(font());
+  QSizeF pic;
+  if (!picture_.isNull()) {
+    pic = picture_.deviceIndependentSize();
+    const double room = height() - (hero ? 16.0 : 4.0);
+    if (pic.height() > room) pic.scale(QSizeF(room * 4, room), Qt::KeepAspectRatio);
+  }
+  const QRectF text_box =
+      fm.boundingRect(QRectF(0, 0, width(), height()), Qt::AlignCenter, caption);
+  const double gap = (!pic.isEmpty() && !caption.isEmpty()) ? (hero ? 14.0 : 4.0) : 0.0;
+  const double total = pic.width() + gap + (caption.isEmpty() ? 0 : text_box.width());
+  double x = (width() - total) / 2.0 + (down ? 1 : 0);
+  const double y_shift = down ? 1 : 0;
+  if (!pic.isEmpty()) {
+    const QRectF target(x, (height() - pic.height()) / 2.0 + y_shift, pic.width(), pic.height());
+    if (!enabled) p.setOpacity(0.45);
+    p.drawPixmap(target, picture_, QRectF(picture_.rect()));
+    p.setOpacity(1);
+    x += pic.width() + gap;
+  }
+  if (!caption.isEmpty()) {
+    p.setFont(font());
+    const QRectF box(x, y_shift, text_box.width() + 2, height());
+    if (hero && enabled) {
+      p.setPen(QColor(0, 0, 0, 45));
+      p.drawText(box.translated(0, 1.2), Qt::AlignVCenter | Qt::AlignLeft, caption);
+    }
+    p.setPen(ink);
+    p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, caption);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+KitCheckBox::KitCheckBox(QWidget* parent) : QAbstractButton(parent) {
+  setCheckable(true);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void KitCheckBox::set_palette(const Palette& palette) {
+  palette_ = palette;
+  update();
+}
+
+void KitCheckBox::enterEvent(QEnterEvent* e) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(e);
+}
+
+void KitCheckBox::leaveEvent(QEvent* e) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(e);
+}
+
+void KitCheckBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double side = std::min(14.0, height() - 2.0);
+  const QRectF box(2.5, (height() - side) / 2.0, side, side);
+  const bool enabled = isEnabled();
+  if (isChecked()) {
+    const QColor fill =
+        enabled ? (hovered_ ? palette_.accent.lighter(110) : palette_.accent) : kDisabledEdge;
+    p.setPen(QPen(enabled ? palette_.accent_dark : kDisabledEdge, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(box, 3, 3);
+    QPainterPath tick;
+    tick.moveTo(box.left() + side * 0.22, box.top() + side * 0.52);
+    tick.lineTo(box.left() + side * 0.42, box.top() + side * 0.72);
+    tick.lineTo(box.left() + side * 0.78, box.top() + side * 0.30);
+    p.setPen(QPen(kWhite, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tick);
+  } else {
+    p.setPen(QPen(
+        enabled ? (hovered_ ? palette_.accent : palette_.face_edge.darker(110)) : kDisabledEdge,
+        1));
+    p.setBrush(kWhite);
+    p.drawRoundedRect(box, 3, 3);
+  }
+  p.setFont(font());
+  p.setPen(enabled ? (hovered_ ? palette_.accent_dark : palette_.text) : kDisabledText);
+  const QRectF text_box(box.right() + 6, 0, width() - box.right() - 6, height());
+  p.drawText(text_box, Qt::AlignVCenter | Qt::AlignLeft,
+             QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(text_box.width())));
+}
+
+// ---------------------------------------------------------------------------------------------
+KitEdit::KitEdit(bool multi_line, QWidget* parent) : QWidget(parent) {
+  if (multi_line) {
+    plain_ = new QTextEdit(this);
+    plain_->setFrameShape(QFrame::NoFrame);
+    plain_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    plain_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    plain_->setLineWrapMode(QTextEdit::WidgetWidth);
+    plain_->setAcceptRichText(false);
+    plain_->viewport()->setAutoFillBackground(false);
+    plain_->setAutoFillBackground(false);
+    plain_->document()->setDocumentMargin(2);
+    connect(plain_, &QTextEdit::textChanged, this, [this] {
+      if (quiet_ == 0) emit edited();
+    });
+    plain_->installEventFilter(this);
+  } else {
+    line_ = new QLineEdit(this);
+    line_->setFrame(false);
+    line_->setAutoFillBackground(false);
+    line_->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    connect(line_, &QLineEdit::textEdited, this, [this] {
+      if (quiet_ == 0) emit edited();
+    });
+    line_->installEventFilter(this);
+  }
+  setAttribute(Qt::WA_Hover);
+  restyle();
+}
+
+QWidget* KitEdit::editor() const {
+  return plain_ != nullptr ? static_cast<QWidget*>(plain_) : static_cast<QWidget*>(line_);
+}
+
+QWidget* KitEdit::pointer_surface() const {
+  return plain_ != nullptr ? plain_->viewport() : static_cast<QWidget*>(line_);
+}
+
+void KitEdit::set_content(const QString& text) {
+  ++quiet_;
+  if (plain_ != nullptr) {
+    const QString old = plain_->toPlainText();
+    if (old != text) {
+      if (text.startsWith(old) && !old.isEmpty()) {
+        // Appending (the typewriter's case): extend without resetting the view.
+        QTextCursor c(plain_->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(text.mid(old.size()));
+      } else {
+        plain_->setPlainText(text);
+      }
+      QTextCursor end(plain_->document());
+      end.movePosition(QTextCursor::End);
+      plain_->setTextCursor(end);
+      plain_->ensureCursorVisible();
+    }
+  } else if (line_->text() != text) {
+    line_->setText(text);
+  }
+  --quiet_;
+}
+
+QString KitEdit::content() const {
+  return plain_ != nullptr ? plain_->toPlainText() : line_->text();
+}
+
+void KitEdit::set_selection(int start, int length) {
+  const int size = static_cast<int>(content().size());
+  if (plain_ != nullptr) {
+    QTextCursor c(plain_->document());
+    if (start < 0 || length <= 0) {
+      c.movePosition(QTextCursor::End);
+    } else {
+      c.setPosition(std::min(start, size));
+      c.setPosition(std::min(start + length, size), QTextCursor::KeepAnchor);
+    }
+    plain_->setTextCursor(c);
+    plain_->ensureCursorVisible();
+  } else if (start < 0 || length <= 0) {
+    line_->deselect();
+  } else {
+    line_->setSelection(std::min(start, size), std::min(length, size - std::min(start, size)));
+  }
+}
+
+int KitEdit::selection_start() const {
+  if (plain_ != nullptr) {
+    const QTextCursor c = plain_->textCursor();
+    return c.hasSelection() ? c.selectionStart() : -1;
+  }
+  return line_->hasSelectedText() ? line_->selectionStart() : -1;
+}
+
+int KitEdit::selection_length() const {
+  if (plain_ != nullptr) {
+    const QTextCursor c = plain_->textCursor();
+    return c.selectionEnd() - c.selectionStart();
+  }
+  return line_->selectionLength();
+}
+
+void KitEdit::set_text_colour(const QColor& colour) {
+  colour_ = colour;
+  restyle();
+}
+
+void KitEdit::set_font(const QFont& font) {
+  setFont(font);
+  editor()->setFont(font);
+}
+
+void KitEdit::set_palette(const Palette& palette) {
+  palette_ = palette;
+  restyle();
+}
+
+void KitEdit::type_text(const QString& text) {
+  if (plain_ != nullptr) {
+    plain_->insertPlainText(text);
+  } else {
+    line_->insert(text);
+  }
+}
+
+void KitEdit::restyle() {
+  QPalette pal = editor()->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(group, QPalette::Text, colour_);
+    pal.setColor(group, QPalette::Base, Qt::transparent);
+    pal.setColor(group, QPalette::Highlight, blend(palette_.accent, kWhite, 0.25));
+    pal.setColor(group, QPalette::HighlightedText, kWhite);
+  }
+  pal.setColor(QPalette::Disabled, QPalette::Text, kDisabledText);
+  pal.setColor(QPalette::Disabled, QPalette::Base, Qt::transparent);
+  editor()->setPalette(pal);
+  if (plain_ != nullptr) plain_->viewport()->setPalette(pal);
+  update();
+}
+
+void KitEdit::resizeEvent(QResizeEvent*) {
+  const int pad = plain_ != nullptr ? 4 : 5;
+  editor()->setGeometry(
+      rect().adjusted(pad, plain_ != nullptr ? 3 : 1, -pad / 2, plain_ != nullptr ? -3 : -1));
+}
+
+bool KitEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor()) {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+      focused_ = event->type() == QEvent::FocusIn;
+      update();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void KitEdit::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const bool hover = underMouse();
+  QColor edge = focused_ ? palette_.accent
+                         : (hover ? blend(palette_.accent, kWhite, 0.3) : palette_.face_edge);
+  if (!isEnabled()) edge = kDisabledEdge;
+  p.setPen(QPen(edge, 1));
+  p.setBrush(isEnabled() ? QColor(255, 255, 255, 235) : QColor(246, 247, 248));
+  p.drawRoundedRect(r, 4, 4);
+  if (focused_) {
+    p.setPen(QPen(
+        QColor(palette_.accent.red(), palette_.accent.green(), palette_.accent.blue(), 50), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 3, 3);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+KitCombo::KitCombo(QWidget* parent) : QComboBox(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
+  set_palette(Palette());
+}
+
+void KitCombo::set_palette(const Palette& palette) {
+  palette_ = palette;
+  view()->setStyleSheet(
+      QString("QAbstractItemView { border: 1px solid %1; background: white; outline: 0; "
+              "selection-background-color: %2; selection-color: white; padding: 2px; }")
+          .arg(palette.face_edge.name(), palette.accent.name()));
+  update();
+}
+
+void KitCombo::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const bool hover = underMouse();
+  QColor edge = hover || hasFocus() ? palette_.accent : palette_.face_edge;
+  if (!isEnabled()) edge = kDisabledEdge;
+  QLinearGradient fill(r.topLeft(), r.bottomLeft());
+  fill.setColorAt(0, kWhite);
+  fill.setColorAt(1, hover ? blend(palette_.accent, kWhite, 0.86) : palette_.face.darker(102));
+  p.setPen(QPen(edge, 1));
+  p.setBrush(fill);
+  p.drawRoundedRect(r, 4, 4);
+  const double arrow_w = std::min(18.0, r.height());
+  p.setPen(QPen(blend(edge, kWhite, 0.3), 1));
+  p.drawLine(QPointF(r.right() - arrow_w, r.top() + 5),
+             QPointF(r.right() - arrow_w, r.bottom() - 5));
+  const QPointF c(r.right() - arrow_w / 2, r.center().y());
+  QPainterPath chevron;
+  chevron.moveTo(c.x() - 3.5, c.y() - 1.5);
+  chevron.lineTo(c.x(), c.y() + 2);
+  chevron.lineTo(c.x() + 3.5, c.y() - 1.5);
+  p.setPen(QPen(isEnabled() ? palette_.accent_dark : kDisabledText, 1.6, Qt::SolidLine,
+                Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(chevron);
+  p.setFont(font());
+  p.setPen(isEnabled() ? palette_.text : kDisabledText);
+  const QRectF text_box(r.left() + 7, r.top(), r.width() - arrow_w - 10, r.height());
+  p.drawText(text_box, Qt::AlignVCenter | Qt::AlignLeft,
+             QFontMetrics(font()).elidedText(currentText(), Qt::ElideRight, int(text_box.width())));
+}
+
+// ---------------------------------------------------------------------------------------------
+KitProgress::KitProgress(QWidget* parent) : QWidget(parent) {}
+
+void KitProgress::set_maximum(int maximum) {
+  maximum_ = maximum;
+  update();
+}
+
+void KitProgress::set_position(int position) {
+  position_ = position;
+  update();
+}
+
+double KitProgress::fraction() const {
+  if (maximum_ <= 0 || position_ <= 0) return 0;
+  return std::min(1.0, static_cast<double>(position_) / maximum_);
+}
+
+void KitProgress::set_palette(const Palette& palette) {
+  palette_ = palette;
+  update();
+}
+
+void KitProgress::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const double radius = std::min(6.0, r.height() / 2);
+  QLinearGradient track(r.topLeft(), r.bottomLeft());
+  track.setColorAt(0, blend(palette_.accent, QColor(230, 234, 238), 0.9).darker(104));
+  track.setColorAt(1, QColor(250, 251, 252));
+  p.setPen(QPen(palette_.face_edge, 1));
+  p.setBrush(track);
+  p.drawRoundedRect(r, radius, radius);
+  const double f = fraction();
+  if (f <= 0) return;
+  QRectF fill = r.adjusted(1.5, 1.5, -1.5, -1.5);
+  fill.setWidth(std::max(fill.height(), fill.width() * f));
+  QLinearGradient g(fill.topLeft(), fill.bottomLeft());
+  g.setColorAt(0, blend(palette_.accent, kWhite, 0.35));
+  g.setColorAt(0.5, palette_.accent);
+  g.setColorAt(1, palette_.accent.darker(112));
+  p.setPen(Qt::NoPen);
+  p.setBrush(g);
+  p.drawRoundedRect(fill, radius - 1, radius - 1);
+  QLinearGradient sheen(fill.topLeft(), QPointF(fill.left(), fill.center().y()));
+  sheen.setColorAt(0, QColor(255, 255, 255, 90));
+  sheen.setColorAt(1, QColor(255, 255, 255, 0));
+  p.setBrush(sheen);
+  p.drawRoundedRect(fill.adjusted(0, 0, 0, -fill.height() / 2), radius - 1, radius - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+KitLabel::KitLabel(QWidget* parent) : QLabel(parent) {
+  setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+// ---------------------------------------------------------------------------------------------
+KitGroupBox::KitGroupBox(QWidget* parent) : QWidget(parent) {}
+
+void KitGroupBox::set_caption(const QString& caption) {
+  caption_ = caption;
+  update();
+}
+
+void KitGroupBox::set_palette(const Palette& palette) {
+  palette_ = palette;
+  update();
+}
+
+void KitGroupBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  p.setPen(QPen(palette_.face_edge, 1));
+  p.setBrush(QColor(255, 255, 255, 150));
+  p.drawRoundedRect(r, 6, 6);
+  if (caption_.isEmpty()) return;
+  QFont f = font();
+  f.setBold(true);
+  p.setFont(f);
+  const QFontMetricsF fm(f);
+  const QRectF text_box(14, 4, fm.horizontalAdvance(caption_) + 4, 26);
+  // An accent tick before the caption, then a hairline under the caption band.
+  p.setPen(Qt::NoPen);
+  p.setBrush(palette_.accent);
+  p.drawRoundedRect(QRectF(8, 11, 3, 12), 1.5, 1.5);
+  p.setPen(palette_.accent_dark);
+  p.drawText(text_box, Qt::AlignVCenter | Qt::AlignLeft, caption_);
+  p.setPen(QPen(
+      QColor(palette_.face_edge.red(), palette_.face_edge.green(), palette_.face_edge.blue(), 140),
+      1));
+  p.drawLine(QPointF(8, 33.5), QPointF(r.right() - 8, 33.5));
+}
+
+}  // namespace platform::qt

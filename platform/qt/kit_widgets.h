@@ -1,0 +1,195 @@
+// The skinned kit's components as Qt widgets. Each widget only draws what it is told: the runtime
+// (qt_runtime.cpp) puts the component model's values into it and turns the user's actions into
+// the kit's events. The look follows one accent colour taken from the current skin picture.
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QComboBox>
+#include <QFont>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+class QTextEdit;
+
+namespace platform::qt {
+
+// The accent colours every kit widget draws with; derived from the skin picture.
+struct Palette {
+  QColor accent{35, 153, 224};  // the title band's main colour
+  QColor accent_dark{20, 110, 170};
+  QColor face{247, 251, 253};  // button faces
+  QColor face_edge{180, 208, 226};
+  QColor text{40, 52, 64};
+  static Palette from_accent(const QColor& accent);
+};
+
+// The font a design names, mapped to an installed CJK family ("黑体" -> Noto Sans CJK SC, "宋体" ->
+// Noto Serif CJK SC, "微软雅黑" -> Noto Sans CJK SC); sizes are points at 96 dots per inch.
+QFont kit_font(const QString& design_family, int points);
+
+// ButtonEx, SuperbuttonEx and ImagebuttonEx: a drawn button with a caption (lines separated by
+// line feeds) and an optional picture. An ImagebuttonEx shows `picture_checked` while its checked
+// look is on; Qt never flips it (the kit's picture button does not flip itself).
+class KitButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  enum class Style { plain, super, image };
+  KitButton(Style style, QWidget* parent);
+  Style style() const { return style_; }
+  void set_picture(const QPixmap& picture);
+  void set_picture_checked(const QPixmap& picture);
+  void set_checked_look(bool on);
+  bool checked_look() const { return checked_look_; }
+  const QPixmap& picture() const { return picture_; }
+  void set_palette(const Palette& palette);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  void paint_image_button(class QPainter& p, const QRectF& r);
+  Style style_;
+  QPixmap picture_;
+  QPixmap picture_checked_;
+  bool checked_look_ = false;
+  bool hovered_ = false;
+  Palette palette_;
+};
+
+// ChoiceboxEx: a check box. Qt flips its checked state before `clicked`, as the kit does.
+class KitCheckBox : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit KitCheckBox(QWidget* parent);
+  void set_palette(const Palette& palette);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+  bool hitButton(const QPoint&) const override { return true; }
+
+ private:
+  bool hovered_ = false;
+  Palette palette_;
+};
+
+// EditboxEx: single-line below 40 pixels of height, multi-line (wrapping) from there.
+class KitEdit : public QWidget {
+  Q_OBJECT
+ public:
+  KitEdit(bool multi_line, QWidget* parent);
+  bool multi_line() const { return plain_ != nullptr; }
+  // Replaces the text without raising `edited`; keeps the cursor where it can.
+  void set_content(const QString& text);
+  QString content() const;
+  // Selects `length` characters of the shown text from `start`; start < 0 clears the selection.
+  void set_selection(int start, int length);
+  int selection_start() const;  // -1 without a selection
+  int selection_length() const;
+  void set_text_colour(const QColor& colour);
+  QColor text_colour() const { return colour_; }
+  void set_font(const QFont& font);
+  void set_palette(const Palette& palette);
+  QWidget* editor() const;  // the inner Qt editor
+  // The inner widget that takes the pointer's buttons (a multi-line editor's viewport).
+  QWidget* pointer_surface() const;
+  // The user's typing, as the edit box would put it.
+  void type_text(const QString& text);
+
+ signals:
+  void edited();  // the user changed the content
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+
+ private:
+  void restyle();
+  QLineEdit* line_ = nullptr;
+  QTextEdit* plain_ = nullptr;
+  QColor colour_{0, 0, 0};
+  Palette palette_;
+  bool focused_ = false;
+  int quiet_ = 0;  // > 0 while the content is set from the model
+};
+
+// ComboboxEx: a drop-down list; `activated` is the user's choice.
+class KitCombo : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit KitCombo(QWidget* parent);
+  void set_palette(const Palette& palette);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  Palette palette_;
+};
+
+// ProgressbarEx: a rounded track with a fill of position / maximum; a maximum of 0 or below shows
+// an empty bar.
+class KitProgress : public QWidget {
+  Q_OBJECT
+ public:
+  explicit KitProgress(QWidget* parent);
+  void set_maximum(int maximum);
+  void set_position(int position);
+  int maximum() const { return maximum_; }
+  int position() const { return position_; }
+  double fraction() const;  // what is filled, 0..1
+  void set_palette(const Palette& palette);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+
+ private:
+  int maximum_ = 0;
+  int position_ = 0;
+  Palette palette_;
+};
+
+// LabelEx.
+class KitLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit KitLabel(QWidget* parent);
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+};
+
+// MinutesboxEx: the group box; holds the components placed inside it.
+class KitGroupBox : public QWidget {
+  Q_OBJECT
+ public:
+  explicit KitGroupBox(QWidget* parent);
+  void set_caption(const QString& caption);
+  QString caption() const { return caption_; }
+  void set_palette(const Palette& palette);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+
+ private:
+  QString caption_;
+  Palette palette_;
+};
+
+}  // namespace platform::qt

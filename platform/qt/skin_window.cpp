@@ -1,0 +1,235 @@
+#include "platform/qt/skin_window.h"
+
+#include <QCloseEvent>
+#include <QEnterEvent>
+#include <QImage>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+namespace platform::qt {
+namespace {
+
+constexpr int kButtonWidth = 24;
+constexpr int kButtonHeight = 22;
+
+// Draws `skin` over `target` in nine parts: corners at their size, edges stretched one way, the
+// body both ways. Margins are clamped to what the picture and the target can hold.
+void draw_nine_parts(QPainter& p, const QPixmap& skin, const QRect& target, int top, int side,
+                     int bottom) {
+  const int sw = skin.width();
+  const int sh = skin.height();
+  top = std::clamp(top, 0, std::min(sh / 2, target.height() / 2));
+  bottom = std::clamp(bottom, 0, std::min((sh - top) / 2, target.height() / 2));
+  side = std::clamp(side, 0, std::min(sw / 2, target.width() / 2));
+  const int src_x[4] = {0, side, sw - side, sw};
+  const int src_y[4] = {0, top, sh - bottom, sh};
+  const int dst_x[4] = {target.left(), target.left() + side, target.right() + 1 - side,
+                        target.right() + 1};
+  const int dst_y[4] = {target.top(), target.top() + top, target.bottom() + 1 - bottom,
+                        target.bottom() + 1};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      const QRect src(src_x[col], src_y[row], src_x[col + 1] - src_x[col],
+                      src_y[row + 1] - src_y[row]);
+      const QRect dst(dst_x[col], dst_y[row], dst_x[col + 1] - dst_x[col],
+                      dst_y[row + 1] - dst_y[row]);
+      if (src.isEmpty() || dst.isEmpty()) continue;
+      p.drawPixmap(dst, skin, src);
+    }
+  }
+}
+
+}  // namespace
+
+QColor title_band_colour(const QImage& skin) {
+  if (skin.isNull()) return Palette().accent;
+  const QImage img = skin.convertToFormat(QImage::Format_ARGB32);
+  const int rows = std::min(img.height(), std::max(1, img.height() * SKIN_TITLE_HEIGHT / 100));
+  double r = 0, g = 0, b = 0, weight = 0;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb px = img.pixel(x, y);
+      const double a = qAlpha(px) / 255.0;
+      // Near-white and near-black pixels (text, highlights, outlines) say little about the hue.
+      const int lightness = QColor(px).lightness();
+      const double w = a * ((lightness > 235 || lightness < 25) ? 0.05 : 1.0);
+      r += qRed(px) * w;
+      g += qGreen(px) * w;
+      b += qBlue(px) * w;
+      weight += w;
+    }
+  }
+  if (weight <= 0) return Palette().accent;
+  return QColor(int(r / weight), int(g / weight), int(b / weight));
+}
+
+// ---------------------------------------------------------------------------------------------
+TitleButton::TitleButton(Glyph glyph, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
+  setFocusPolicy(Qt::NoFocus);
+  setFixedSize(kButtonWidth, kButtonHeight);
+  setToolTip(glyph == Glyph::close ? QString::fromUtf8("关闭") : QString::fromUtf8("最小化"));
+}
+
+void TitleButton::enterEvent(QEnterEvent* e) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(e);
+}
+
+void TitleButton::leaveEvent(QEvent* e) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(e);
+}
+
+void TitleButton::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r(rect());
+  if (hovered_ || isDown()) {
+    QColor fill = glyph_ == Glyph::close ? QColor(0xE5, 0x48, 0x4D) : QColor(255, 255, 255, 64);
+    if (isDown()) fill = glyph_ == Glyph::close ? QColor(0xC4, 0x33, 0x38) : QColor(0, 0, 0, 40);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 4, 4);
+  }
+  const QPointF c = r.center();
+  QPen pen(QColor(255, 255, 255), 1.6, Qt::SolidLine, Qt::RoundCap);
+  // A faint shadow keeps the glyph readable on light skins.
+  QPen shadow(QColor(0, 0, 0, 60), 1.6, Qt::SolidLine, Qt::RoundCap);
+  for (int pass = 0; pass < 2; ++pass) {
+    p.setPen(pass == 0 ? shadow : pen);
+    const double dy = pass == 0 ? 0.8 : 0;
+    if (glyph_ == Glyph::close) {
+      p.drawLine(QPointF(c.x() - 4.5, c.y() - 4.5 + dy), QPointF(c.x() + 4.5, c.y() + 4.5 + dy));
+      p.drawLine(QPointF(c.x() + 4.5, c.y() - 4.5 + dy), QPointF(c.x() - 4.5, c.y() + 4.5 + dy));
+    } else {
+      p.drawLine(QPointF(c.x() - 5, c.y() + 1 + dy), QPointF(c.x() + 5, c.y() + 1 + dy));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+SkinWindow::SkinWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  minimise_ = new TitleButton(TitleButton::Glyph::minimise, this);
+  close_ = new TitleButton(TitleButton::Glyph::close, this);
+  connect(close_, &QAbstractButton::clicked, this, [this] { emit close_requested(); });
+  connect(minimise_, &QAbstractButton::clicked, this, [this] { showMinimized(); });
+}
+
+void SkinWindow::set_skin(const QPixmap& skin) {
+  skin_ = skin;
+  colours_ = Palette::from_accent(title_band_colour(skin.toImage()));
+  emit colours_changed(colours_);
+  update();
+}
+
+void SkinWindow::set_caption(const QString& caption) {
+  caption_ = caption;
+  update(title_band());
+}
+
+void SkinWindow::set_icon(const QPixmap& icon) {
+  icon_ = icon;
+  if (!icon.isNull()) setWindowIcon(QIcon(icon));
+  update(title_band());
+}
+
+void SkinWindow::resizeEvent(QResizeEvent*) {
+  // 2 pixels from the top, 4 apart, the close control 4 from the right edge.
+  close_->move(width() - kButtonWidth - 4, 2);
+  minimise_->move(width() - 2 * kButtonWidth - 8, 2);
+  close_->raise();
+  minimise_->raise();
+}
+
+void SkinWindow::paint_default(QPainter& p) {
+  const QRectF r(rect());
+  QLinearGradient body(r.topLeft(), r.bottomLeft());
+  body.setColorAt(0, QColor(246, 251, 254));
+  body.setColorAt(1, QColor(226, 240, 248));
+  p.fillRect(r, body);
+  QLinearGradient band(0, 0, 0, SKIN_TITLE_HEIGHT);
+  band.setColorAt(0, colours_.accent.lighter(112));
+  band.setColorAt(1, colours_.accent.darker(106));
+  p.fillRect(QRectF(0, 0, r.width(), SKIN_TITLE_HEIGHT), band);
+  p.setPen(QPen(colours_.accent_dark, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+void SkinWindow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (skin_.isNull()) {
+    paint_default(p);
+  } else {
+    draw_nine_parts(p, skin_, rect(), SKIN_TITLE_HEIGHT, SKIN_BORDER, SKIN_BORDER);
+  }
+  p.setRenderHint(QPainter::Antialiasing);
+  // The title band: the icon at 20 x 20, then the title text from x = 32.
+  int x = 10;
+  if (!icon_.isNull()) {
+    p.drawPixmap(QRect(6, 4, 20, 20), icon_);
+    x = 32;
+  }
+  QFont f = kit_font(QString::fromUtf8("微软雅黑"), 9);
+  f.setBold(true);
+  p.setFont(f);
+  const QRect text_box(x, 0, width() - x - 2 * kButtonWidth - 12, SKIN_TITLE_HEIGHT);
+  p.setPen(QColor(0, 0, 0, 70));
+  p.drawText(text_box.translated(0, 1), Qt::AlignVCenter | Qt::AlignLeft, caption_);
+  p.setPen(Qt::white);
+  p.drawText(text_box, Qt::AlignVCenter | Qt::AlignLeft, caption_);
+}
+
+void SkinWindow::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && title_band().contains(e->position().toPoint())) {
+    dragging_ = true;
+    drag_offset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+    e->accept();
+    return;
+  }
+  QWidget::mousePressEvent(e);
+}
+
+void SkinWindow::mouseMoveEvent(QMouseEvent* e) {
+  if (dragging_ && (e->buttons() & Qt::LeftButton)) {
+    move(e->globalPosition().toPoint() - drag_offset_);
+    emit moved_by_user();
+    e->accept();
+    return;
+  }
+  QWidget::mouseMoveEvent(e);
+}
+
+void SkinWindow::mouseReleaseEvent(QMouseEvent* e) {
+  if (dragging_ && e->button() == Qt::LeftButton) {
+    dragging_ = false;
+    emit moved_by_user();
+    e->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(e);
+}
+
+void SkinWindow::closeEvent(QCloseEvent* e) {
+  if (closing_allowed_) {
+    e->accept();
+    return;
+  }
+  // The runtime asks the program, then destroys the window itself.
+  e->ignore();
+  emit close_requested();
+}
+
+void SkinWindow::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::WindowStateChange) emit state_changed();
+  QWidget::changeEvent(e);
+}
+
+}  // namespace platform::qt

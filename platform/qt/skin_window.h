@@ -1,0 +1,85 @@
+// The frameless main window, drawn from the current skin picture: a title band with the window's
+// icon and its own title text, minimise and close controls, dragging by the title band. The
+// picture is stretched in nine parts so its borders and title band keep their size.
+#pragma once
+
+#include <QAbstractButton>
+#include <QPixmap>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include "platform/qt/kit_widgets.h"
+
+namespace platform::qt {
+
+// Where the skin picture's fixed parts are, in the picture's own pixels: the title band at the
+// top and the borders around the body. Drawn at the same size on screen.
+inline constexpr int SKIN_TITLE_HEIGHT = 28;
+inline constexpr int SKIN_BORDER = 4;
+
+// A minimise or close control of the title band.
+class TitleButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  enum class Glyph { minimise, close };
+  TitleButton(Glyph glyph, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  Glyph glyph_;
+  bool hovered_ = false;
+};
+
+class SkinWindow : public QWidget {
+  Q_OBJECT
+ public:
+  SkinWindow();
+  // An empty picture draws the built-in look in the default accent colour.
+  void set_skin(const QPixmap& skin);
+  void set_caption(const QString& caption);
+  void set_icon(const QPixmap& icon);
+  const Palette& colours() const { return colours_; }
+  QString caption() const { return caption_; }
+  QRect title_band() const { return QRect(0, 0, width(), SKIN_TITLE_HEIGHT); }
+  TitleButton* minimise_button() const { return minimise_; }
+  TitleButton* close_button() const { return close_; }
+  // Lets the next close event through (the runtime is destroying the window).
+  void allow_close() { closing_allowed_ = true; }
+
+ signals:
+  void close_requested();                // the close control or the window manager
+  void moved_by_user();                  // the title band was dragged
+  void state_changed();                  // minimised, maximised or restored
+  void colours_changed(const Palette&);  // the skin picture changed
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+  void closeEvent(QCloseEvent*) override;
+  void changeEvent(QEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+
+ private:
+  void paint_default(class QPainter& p);
+  QPixmap skin_;
+  QPixmap icon_;
+  QString caption_;
+  Palette colours_;
+  TitleButton* minimise_;
+  TitleButton* close_;
+  bool dragging_ = false;
+  QPoint drag_offset_;
+  bool closing_allowed_ = false;
+};
+
+// The colour that dominates the skin picture's title band (transparent pixels left out).
+QColor title_band_colour(const QImage& skin);
+
+}  // namespace platform::qt
