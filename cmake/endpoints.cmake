@@ -8,3 +8,19 @@ set(DUTY_PAUSE_DOUBAN_SHARE_HOST "www.douban.com" CACHE STRING "Host of Douban's
 set(DUTY_PAUSE_SHARE_PICTURE_ADDRESS "http://www.chengfeng.cn/DutyPause/share.png" CACHE STRING "Picture offered with a share")
 set(DUTY_PAUSE_WEIBO_APP_KEY "0000000000" CACHE STRING "Application key of Weibo's share page (ten digits)")
 set(DUTY_PAUSE_WEIBO_REFERRER "www.chengfeng.cn" CACHE STRING "Referrer value given to Weibo's share page")
+
+# The values go into the addresses as written (the hosts, the picture address, the key and the
+# referrer are not encoded) and into a C++ string literal, so they must be plain.
+foreach(setting PRODUCT_SITE_HOST QQ_SHARE_HOST WEIBO_SHARE_HOST QZONE_SHARE_HOST
+                DOUBAN_SHARE_HOST WEIBO_REFERRER)
+  if(NOT DUTY_PAUSE_${setting} MATCHES "^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$")
+    message(FATAL_ERROR "DUTY_PAUSE_${setting} must be a host name, not '${DUTY_PAUSE_${setting}}'")
+  endif()
+endforeach()
+if(NOT DUTY_PAUSE_SHARE_PICTURE_ADDRESS MATCHES "^http://[A-Za-z0-9./_~:%?=-]+$")
+  message(FATAL_ERROR "DUTY_PAUSE_SHARE_PICTURE_ADDRESS must be a plain http address (no \"&\", \"#\", \"+\" "
+                      "or spaces), not '${DUTY_PAUSE_SHARE_PICTURE_ADDRESS}'")
+endif()
+if(NOT DUTY_PAUSE_WEIBO_APP_KEY MATCHES "^[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]$")
+  message(FATAL_ERROR "DUTY_PAUSE_WEIBO_APP_KEY must be ten decimal digits, not '${DUTY_PAUSE_WEIBO_APP_KEY}'")
+endif()

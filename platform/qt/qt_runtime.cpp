@@ -473,6 +473,10 @@ QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, 
       widget = new KitGroupBox(parent);
       clicks_from_filter = true;
       break;
+    default:
+      // The runtime's standard kinds live in the model for the store's component saving; the
+      // skinned window draws only the kit's kinds.
+      return nullptr;
   }
   widget->setProperty(kVisible, true);
   widget->setProperty(kShown, true);

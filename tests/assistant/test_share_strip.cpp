@@ -15,6 +15,7 @@
 #include "assistant/share_addresses.h"
 #include "assistant/share_endpoints.h"
 #include "assistant/share_strip.h"
+#include "assistant_fixture.h"
 #include "platform/sim/sim_runtime.h"
 
 namespace assistant {
@@ -31,7 +32,7 @@ struct Write {
 };
 
 // The main window with only the strip's handlers bound, the strip open as the window starts.
-class ShareStrip : public testing::Test {
+class ShareStrip : public ::testing::Test {
  protected:
   void SetUp() override {
     window_closing = 0;
@@ -296,6 +297,48 @@ TEST_F(ShareStrip, EachButtonOpensItsAddress) {
   }
   EXPECT_EQ(runtime_->pages_opened().front(),
             "http://" + platform::Text(endpoints::PRODUCT_SITE_HOST) + "/DutyPause/");
+}
+
+// The strip in the whole program: folded by the creation handler, and kept in its fold state while
+// the settings panel hides it.
+class ShareStripInProgram : public testing::AssistantFixture {
+ protected:
+  static std::vector<int32_t> widths() {
+    std::vector<int32_t> out;
+    for (ComponentAddress b : {home_page_button, qq_share_button, weibo_share_button,
+                               qzone_share_button, douban_share_button}) {
+      out.push_back(platform::get_int(b, Prop::width));
+    }
+    return out;
+  }
+  static bool strip_shown() {
+    return platform::get_bool(qq_share_button, Prop::element_shown) &&
+           platform::get_bool(home_page_button, Prop::element_shown);
+  }
+};
+
+TEST_F(ShareStripInProgram, FoldsASecondAfterStartAndKeepsItsStateBehindThePanel) {
+  start();
+  advance(STRIP_GRACE_MS - 50);
+  EXPECT_EQ(widths(), (std::vector<int32_t>{92, 92, 92, 88, 68}));
+  advance(100);
+  const std::vector<int32_t> folded = {STRIP_HOME_MIN_WIDTH, 0, 0, 0, 0};
+  EXPECT_EQ(widths(), folded);
+  EXPECT_EQ(strip_expanded.load(), 0);
+
+  sim().click(panel_toggle);
+  EXPECT_FALSE(strip_shown());
+  sim().click(panel_toggle);
+  EXPECT_TRUE(strip_shown());
+  EXPECT_EQ(widths(), folded);
+}
+
+TEST_F(ShareStripInProgram, StaysOpenAtStartWhileThePointerIsOnIt) {
+  start();
+  sim().hover_in(qq_share_button);
+  advance(3 * STRIP_GRACE_MS);
+  EXPECT_EQ(widths(), (std::vector<int32_t>{92, 92, 92, 88, 68}));
+  EXPECT_EQ(strip_expanded.load(), 1);
 }
 
 }  // namespace
