@@ -401,16 +401,6 @@ QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, 
     case Kind::window:
     case Kind::window_ex:
       return nullptr;  // dresses the window; nothing of its own to show
-    case Kind::combo_box:
-    case Kind::list_box:
-    case Kind::chk_list_box:
-    case Kind::color_picker:
-    case Kind::common_dlg:
-    case Kind::tree_box:
-      // The standard kinds with lists and dialogs live in the model only (for the settings
-      // store's component saving); no window of this program shows one.
-      return nullptr;
-    case Kind::button:
     case Kind::button_ex:
     case Kind::superbutton_ex:
     case Kind::imagebutton_ex: {
@@ -424,8 +414,6 @@ QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, 
       widget = b;
       break;
     }
-    case Kind::check_box:
-    case Kind::radio_box:
     case Kind::choicebox_ex: {
       auto* c = new KitCheckBox(parent);
       // Qt has already flipped the box: the model holds the new state before the handler runs.
@@ -436,7 +424,6 @@ QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, 
       widget = c;
       break;
     }
-    case Kind::edit_box:
     case Kind::editbox_ex: {
       auto* e = new KitEdit(part.height >= 40, parent);
       connect(e, &KitEdit::edited, this, [this, address, e] {
