@@ -52,4 +52,6 @@ eval "$(xdotool getwindowgeometry --shell "$E2E_DIALOG" | sed 's/^/BOX_/')"
 e2e_click_in "$E2E_DIALOG" $((BOX_WIDTH - 18 - 76 - 10 - 38)) $((BOX_HEIGHT - 14 - 14))
 e2e_wait_program_exit 10
 [ "$E2E_APP_STATUS" -eq 0 ] || e2e_fail "the program ended with status $E2E_APP_STATUS"
+# Quitting from the tray leaves the settings file as the run wrote it.
+grep -q "$dont_show" "$(e2e_settings_file)" || e2e_fail "the settings file lost its contents at exit"
 e2e_log "ok"
