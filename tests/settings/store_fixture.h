@@ -2,13 +2,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "common/temp_folder.h"
 #include "platform/files.h"
 #include "platform/ui_hooks.h"
 #include "settings/settings_store.h"
@@ -29,9 +30,8 @@ using StorePtr = std::unique_ptr<SettingsStore, StoreDeleter>;
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/store_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = test_support::make_temp_folder("store_test");
+    ASSERT_FALSE(dir_.empty());
     platform::set_pump_hook(nullptr);
     platform::set_message_box_hook([this](const Text& text, int32_t flags, const Text& title) {
       boxes_.push_back({text, flags, title});
@@ -43,7 +43,7 @@ class StoreTest : public ::testing::Test {
     store_.reset();
     platform::set_pump_hook(nullptr);
     platform::set_message_box_hook(nullptr);
-    std::filesystem::remove_all(dir_);
+    test_support::remove_temp_folder(dir_);
   }
 
   Text path(const std::string& name) const { return dir_ + "/" + name; }

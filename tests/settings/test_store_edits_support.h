@@ -3,14 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "platform/ui_hooks.h"
@@ -60,9 +59,8 @@ using StorePtr = std::unique_ptr<SettingsStore, StoreDeleter>;
 class EditsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/store_edits_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = test_support::make_temp_folder("store_edits");
+    ASSERT_FALSE(dir_.empty());
     platform::set_pump_hook(nullptr);
     platform::set_message_box_hook([](const Text&, int32_t, const Text&) { return 1; });
     store_.reset(create_settings_object());
@@ -71,7 +69,7 @@ class EditsTest : public ::testing::Test {
     store_.reset();
     platform::set_pump_hook(nullptr);
     platform::set_message_box_hook(nullptr);
-    std::filesystem::remove_all(dir_);
+    test_support::remove_temp_folder(dir_);
   }
 
   Text path(const std::string& name) const { return dir_ + "/" + name; }
