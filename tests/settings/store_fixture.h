@@ -47,21 +47,27 @@ class StoreTest : public ::testing::Test {
   }
 
   Text path(const std::string& name) const { return dir_ + "/" + name; }
+  // The file's bytes as they are on disk now, read without the file layer under test.
   static std::string disk(const Text& p) {
     std::ifstream in(platform::native_path(p), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
+  // Writes the file's bytes; a test whose file cannot be written stops there.
   static void put(const Text& p, const std::string& bytes) {
-    std::ofstream(platform::native_path(p), std::ios::binary) << bytes;
+    std::ofstream out(platform::native_path(p), std::ios::binary);
+    out << bytes;
+    out.close();
+    ASSERT_FALSE(out.fail()) << "cannot write " << p;
   }
   static Text text_of(SettingsStore& store) { return store.text_buffer.data; }
-  // Opens a settings file holding the given bytes, held.
-  Text open_with(const std::string& bytes, const std::string& name = "set.ini") {
+  // Opens a settings file holding the given bytes, in the given storage mode.
+  Text open_with(const std::string& bytes, int32_t mode = STORAGE_FILE_HELD,
+                 const std::string& name = "set.ini") {
     Text p = path(name);
     put(p, bytes);
-    EXPECT_TRUE(store_->open(p));
+    EXPECT_TRUE(store_->open(p, mode));
     return p;
   }
 
