@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "common/temp_folder.h"
 #include "platform/byte_buffer.h"
@@ -25,14 +23,9 @@ class FilesTest : public ::testing::Test {
   void TearDown() override { test_support::remove_temp_folder(dir_); }
 
   Text path(const char* name) const { return dir_ + "/" + name; }
-  static std::string disk(const Text& p) {
-    std::ifstream in(native_path(p), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string disk(const Text& p) { return test_support::read_disk_file(native_path(p)); }
   static void put(const Text& p, const std::string& bytes) {
-    std::ofstream(native_path(p), std::ios::binary) << bytes;
+    test_support::write_disk_file(native_path(p), bytes);
   }
 
   std::string dir_;

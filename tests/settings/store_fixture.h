@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,17 +47,12 @@ class StoreTest : public ::testing::Test {
   Text path(const std::string& name) const { return dir_ + "/" + name; }
   // The file's bytes as they are on disk now, read without the file layer under test.
   static std::string disk(const Text& p) {
-    std::ifstream in(platform::native_path(p), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return test_support::read_disk_file(platform::native_path(p));
   }
   // Writes the file's bytes; a test whose file cannot be written stops there.
   static void put(const Text& p, const std::string& bytes) {
-    std::ofstream out(platform::native_path(p), std::ios::binary);
-    out << bytes;
-    out.close();
-    ASSERT_FALSE(out.fail()) << "cannot write " << p;
+    ASSERT_TRUE(test_support::write_disk_file(platform::native_path(p), bytes))
+        << "cannot write " << p;
   }
   static Text text_of(SettingsStore& store) { return store.text_buffer.data; }
   // Opens a settings file holding the given bytes, in the given storage mode.
