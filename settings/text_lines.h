@@ -25,7 +25,8 @@ inline bool at_line_start(const platform::ByteBuffer& text, int32_t p) {
   return p >= 1 && at_line_start(text.data, static_cast<size_t>(p) - 1);
 }
 
-// Puts `bytes` in place of the `count` bytes at `position` (from 1) of the buffer; no bytes delete.
+// Puts `bytes` in place of the `count` bytes at `position` (from 1) of the buffer; empty bytes just
+// delete them.
 inline void replace_buffer_bytes(platform::ByteBuffer& text, int32_t position, int32_t count,
                                  std::string_view bytes) {
   if (bytes.empty()) {

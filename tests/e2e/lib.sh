@@ -34,6 +34,7 @@ E2E_XVFB_PID=""
 E2E_APP_PID=""
 E2E_APP_DIR=""
 E2E_WINDOW=""
+E2E_REGION=""  # the part of the window e2e_remember_region took a picture of
 
 e2e_log() { printf '[%s] %s\n' "$E2E_NAME" "$*" >&2; }
 
