@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "assistant/globals.h"
 #include "assistant/main_window_design.h"
@@ -23,19 +24,57 @@ intptr_t main_window_handle() {
   return platform::runtime().native_window_handle(MAIN_WINDOW_NUMBER);
 }
 
+void turn_monitor_off() { set_monitor_power(main_window_handle(), true); }
+
 // What tells the two periods apart.
 struct Period {
   int32_t state;
   const char* timer;
+  void (*timer_proc)();
   platform::ComponentAddress minutes_edit;
+  const char* started_caption;
+  const std::string_view* started_picture;
+  void (*show_started_text_thread)();
   const char* elapsed_caption;  // followed by the elapsed time
+  // The special-action button's offer during the period, and what it does; the check box asks
+  // for it to be done at once when the period starts.
+  const char* special_action_caption;
+  void (*special_action)();
+  platform::ComponentAddress special_action_on_start_check;
+  const char* early_end_question;
   void (*enter_next)(bool with_ringtone);
 };
 
-const Period WORK_PERIOD{STATE_WORKING, TIMER_WORK, work_minutes_edit,
-                         "当前处于工作状态\r\n已工作 ", enter_ready_to_rest};
-const Period REST_PERIOD{STATE_RESTING, TIMER_REST, rest_minutes_edit,
-                         "当前处于休息状态\r\n已休息 ", enter_ready_to_work};
+const Period WORK_PERIOD{
+    .state = STATE_WORKING,
+    .timer = TIMER_WORK,
+    .timer_proc = work_timer_proc,
+    .minutes_edit = work_minutes_edit,
+    .started_caption = "当前处于工作状态",
+    .started_picture = &resources::PICTURE_WORKING,
+    .show_started_text_thread = show_work_started_text_thread,
+    .elapsed_caption = "当前处于工作状态\r\n已工作 ",
+    .special_action_caption = "马上缩到托盘 >>",
+    .special_action = hide_main_window,
+    .special_action_on_start_check = tray_on_work_check,
+    .early_end_question = "确定要提前结束工作状态吗？\r\n这将进入休息前准备状态！",
+    .enter_next = enter_ready_to_rest,
+};
+const Period REST_PERIOD{
+    .state = STATE_RESTING,
+    .timer = TIMER_REST,
+    .timer_proc = rest_timer_proc,
+    .minutes_edit = rest_minutes_edit,
+    .started_caption = "当前处于休息状态",
+    .started_picture = &resources::PICTURE_RESTING,
+    .show_started_text_thread = show_rest_started_text_thread,
+    .elapsed_caption = "当前处于休息状态\r\n已休息 ",
+    .special_action_caption = "马上关闭屏幕 >>",
+    .special_action = turn_monitor_off,
+    .special_action_on_start_check = auto_screen_off_check,
+    .early_end_question = "确定要提前结束休息状态吗？\r\n这将进入工作前准备状态！",
+    .enter_next = enter_ready_to_work,
+};
 
 double period_minutes(const Period& period) {
   return static_cast<double>(
@@ -88,33 +127,20 @@ void show_run_button(const char* caption, const platform::Bytes& picture) {
   platform::set_component_property(run_button, Prop::caption, platform::gbk(caption));
 }
 
-void start_work() {
-  cycle_state = STATE_WORKING;
+void start_period(const Period& period) {
+  cycle_state = period.state;
   period_start_tick = static_cast<int32_t>(platform::runtime().uptime_milliseconds());
-  platform::set_component_property(run_button, Prop::caption, platform::gbk("当前处于工作状态"));
+  platform::set_component_property(run_button, Prop::caption,
+                                   platform::gbk(period.started_caption));
   platform::set_component_property(run_button, Prop::picture,
-                                   platform::Bytes(resources::PICTURE_WORKING));
+                                   platform::Bytes(*period.started_picture));
   platform::runtime().stop_all_sound();
-  start_thread(show_work_started_text_thread);
-  set_timer(main_window_handle(), TIMER_WORK, PERIOD_TICK_MS, work_timer_proc);
+  start_thread(period.show_started_text_thread);
+  set_timer(main_window_handle(), period.timer, PERIOD_TICK_MS, period.timer_proc);
   platform::set_component_property(special_action_button, Prop::caption,
-                                   platform::gbk("马上缩到托盘 >>"));
-  if (platform::get_bool(tray_on_work_check, Prop::checked)) hide_main_window();
-}
-
-void start_rest() {
-  cycle_state = STATE_RESTING;
-  period_start_tick = static_cast<int32_t>(platform::runtime().uptime_milliseconds());
-  platform::set_component_property(run_button, Prop::caption, platform::gbk("当前处于休息状态"));
-  platform::set_component_property(run_button, Prop::picture,
-                                   platform::Bytes(resources::PICTURE_RESTING));
-  platform::runtime().stop_all_sound();
-  start_thread(show_rest_started_text_thread);
-  set_timer(main_window_handle(), TIMER_REST, PERIOD_TICK_MS, rest_timer_proc);
-  platform::set_component_property(special_action_button, Prop::caption,
-                                   platform::gbk("马上关闭屏幕 >>"));
-  if (platform::get_bool(auto_screen_off_check, Prop::checked)) {
-    set_monitor_power(main_window_handle(), true);
+                                   platform::gbk(period.special_action_caption));
+  if (platform::get_bool(period.special_action_on_start_check, Prop::checked)) {
+    period.special_action();
   }
 }
 
@@ -122,18 +148,11 @@ void start_rest() {
 // itself meanwhile, the state differs and "是的" changes nothing. The period's timer is left to
 // kill itself at its next tick.
 void offer_early_end() {
-  const int32_t state_found = cycle_state;
+  const Period& period = cycle_state == STATE_WORKING ? WORK_PERIOD : REST_PERIOD;
   start_thread(play_confirm_sound_thread);
-  const char* question = state_found == STATE_WORKING
-                             ? "确定要提前结束工作状态吗？\r\n这将进入休息前准备状态！"
-                             : "确定要提前结束休息状态吗？\r\n这将进入工作前准备状态！";
-  const int32_t answer = show_confirmation_box(platform::gbk(question));
-  if (answer != 1 || cycle_state != state_found) return;
-  if (state_found == STATE_WORKING) {
-    enter_ready_to_rest(true);
-  } else {
-    enter_ready_to_work(true);
-  }
+  const int32_t answer = show_confirmation_box(platform::gbk(period.early_end_question));
+  if (answer != 1 || cycle_state != period.state) return;
+  period.enter_next(true);
 }
 
 }  // namespace
@@ -158,10 +177,10 @@ int64_t elapsed_since_period_start() {
 void on_run_button_clicked() {
   switch (cycle_state) {
     case STATE_READY_TO_WORK:
-      start_work();
+      start_period(WORK_PERIOD);
       break;
     case STATE_READY_TO_REST:
-      start_rest();
+      start_period(REST_PERIOD);
       break;
     case STATE_WORKING:
     case STATE_RESTING:
@@ -177,10 +196,11 @@ void on_run_button_right_clicked() { platform::runtime().stop_all_sound(); }
 
 void on_special_action_clicked() {
   const Text caption = platform::get_text(special_action_button, Prop::caption);
-  if (caption == platform::gbk("马上缩到托盘 >>")) {
-    hide_main_window();
-  } else if (caption == platform::gbk("马上关闭屏幕 >>")) {
-    set_monitor_power(main_window_handle(), true);
+  for (const Period* period : {&WORK_PERIOD, &REST_PERIOD}) {
+    if (caption == platform::gbk(period->special_action_caption)) {
+      period->special_action();
+      return;
+    }
   }
 }
 

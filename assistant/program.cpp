@@ -74,7 +74,7 @@ void on_main_window_created() {
   strip_expanded.store(1);
   start_thread(collapse_share_strip_thread);
   // 6. The introduction, or the growth at once.
-  if (settings->read_bool(platform::gbk("软件主旨不再提示"))) {
+  if (settings->read_bool(platform::gbk(KEY_DONT_SHOW_INTRO))) {
     start_growth();
     start_thread(end_intro_thread);
   } else {
@@ -153,7 +153,7 @@ void on_enter_button_clicked() {
 }
 
 void on_colour_scheme_changed() {
-  settings->write_number(platform::gbk("界面色系"), static_cast<double>(current_scheme()));
+  settings->write_number(platform::gbk(KEY_COLOUR_SCHEME), static_cast<double>(current_scheme()));
   apply_colour_scheme();
 }
 

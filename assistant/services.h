@@ -1,12 +1,15 @@
 // Small services the assistant's routines share: workers, waiting with event processing, the
-// window timers by name, and testing that a file exists.
+// window timers by name, testing that a file exists, and binding a handler to a component's event.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
+#include "platform/component_model.h"
+#include "platform/runtime.h"
 #include "platform/text.h"
 
 namespace assistant {
@@ -30,5 +33,11 @@ void kill_timer(intptr_t window_handle, const std::string& name);
 
 // True when a file or folder of that path exists.
 bool file_exists(const platform::Text& path);
+
+// The handler of one event of a component of the main window, for the window's load.
+inline platform::EventBinding event_binding(platform::ComponentAddress control,
+                                            platform::Event event, platform::EventHandler handler) {
+  return platform::EventBinding{control.component, event, std::move(handler)};
+}
 
 }  // namespace assistant

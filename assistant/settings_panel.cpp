@@ -167,22 +167,18 @@ bool set_working_directory(const Text& path) { return platform::change_directory
 
 std::vector<platform::EventBinding> settings_panel_bindings() {
   using platform::Event;
-  using Handler = void (*)(int32_t);
-  auto bind = [](ComponentAddress control, Event event, Handler handler) {
-    return platform::EventBinding{control.component, event, handler};
-  };
   return {
-      bind(work_minutes_edit, Event::content_changed, on_work_minutes_changed),
-      bind(rest_minutes_edit, Event::content_changed, on_rest_minutes_changed),
-      bind(work_end_prompt_check, Event::clicked, on_work_end_prompt_clicked),
-      bind(rest_end_prompt_check, Event::clicked, on_rest_end_prompt_clicked),
-      bind(auto_screen_off_check, Event::clicked, on_auto_screen_off_clicked),
-      bind(tray_on_work_check, Event::clicked, on_tray_on_work_clicked),
-      bind(dont_show_intro_check, Event::clicked, on_dont_show_intro_clicked),
-      bind(work_ringtone_button, Event::clicked, choose_work_ringtone),
-      bind(rest_ringtone_button, Event::clicked, choose_rest_ringtone),
-      bind(work_ringtone_button, Event::right_button_down, reset_work_ringtone),
-      bind(rest_ringtone_button, Event::right_button_down, reset_rest_ringtone),
+      event_binding(work_minutes_edit, Event::content_changed, on_work_minutes_changed),
+      event_binding(rest_minutes_edit, Event::content_changed, on_rest_minutes_changed),
+      event_binding(work_end_prompt_check, Event::clicked, on_work_end_prompt_clicked),
+      event_binding(rest_end_prompt_check, Event::clicked, on_rest_end_prompt_clicked),
+      event_binding(auto_screen_off_check, Event::clicked, on_auto_screen_off_clicked),
+      event_binding(tray_on_work_check, Event::clicked, on_tray_on_work_clicked),
+      event_binding(dont_show_intro_check, Event::clicked, on_dont_show_intro_clicked),
+      event_binding(work_ringtone_button, Event::clicked, choose_work_ringtone),
+      event_binding(rest_ringtone_button, Event::clicked, choose_rest_ringtone),
+      event_binding(work_ringtone_button, Event::right_button_down, reset_work_ringtone),
+      event_binding(rest_ringtone_button, Event::right_button_down, reset_rest_ringtone),
   };
 }
 

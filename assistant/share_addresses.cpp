@@ -1,6 +1,7 @@
 #include "assistant/share_addresses.h"
 
 #include "assistant/main_window_design.h"
+#include "assistant/services.h"
 #include "assistant/share_endpoints.h"
 #include "assistant/url_encoding.h"
 
@@ -73,8 +74,7 @@ void open_in_shell(const Text& target, const Text& parameters) {
 std::vector<platform::EventBinding> share_address_bindings() {
   using platform::Event;
   auto on_click = [](platform::ComponentAddress button, void (*handler)()) {
-    return platform::EventBinding{button.component, Event::clicked,
-                                  [handler](int32_t) { handler(); }};
+    return event_binding(button, Event::clicked, [handler](int32_t) { handler(); });
   };
   return {
       on_click(home_page_button, open_home_page),     on_click(qq_share_button, share_to_qq),

@@ -88,21 +88,17 @@ void on_douban_leave(int32_t) { pointer_left(); }
 
 std::vector<platform::EventBinding> share_strip_bindings() {
   using platform::Event;
-  using Handler = void (*)(int32_t);
-  auto bind = [](ComponentAddress button, Event event, Handler handler) {
-    return platform::EventBinding{button.component, event, handler};
-  };
   return {
-      bind(home_page_button, Event::mouse_entered, on_home_enter),
-      bind(qq_share_button, Event::mouse_entered, on_qq_enter),
-      bind(weibo_share_button, Event::mouse_entered, on_weibo_enter),
-      bind(qzone_share_button, Event::mouse_entered, on_qzone_enter),
-      bind(douban_share_button, Event::mouse_entered, on_douban_enter),
-      bind(home_page_button, Event::mouse_left, on_home_leave),
-      bind(qq_share_button, Event::mouse_left, on_qq_leave),
-      bind(weibo_share_button, Event::mouse_left, on_weibo_leave),
-      bind(qzone_share_button, Event::mouse_left, on_qzone_leave),
-      bind(douban_share_button, Event::mouse_left, on_douban_leave),
+      event_binding(home_page_button, Event::mouse_entered, on_home_enter),
+      event_binding(qq_share_button, Event::mouse_entered, on_qq_enter),
+      event_binding(weibo_share_button, Event::mouse_entered, on_weibo_enter),
+      event_binding(qzone_share_button, Event::mouse_entered, on_qzone_enter),
+      event_binding(douban_share_button, Event::mouse_entered, on_douban_enter),
+      event_binding(home_page_button, Event::mouse_left, on_home_leave),
+      event_binding(qq_share_button, Event::mouse_left, on_qq_leave),
+      event_binding(weibo_share_button, Event::mouse_left, on_weibo_leave),
+      event_binding(qzone_share_button, Event::mouse_left, on_qzone_leave),
+      event_binding(douban_share_button, Event::mouse_left, on_douban_leave),
   };
 }
 

@@ -9,14 +9,12 @@ namespace {
 
 std::atomic<Runtime*> current_runtime{nullptr};
 
-// Byte length of the character that starts at `pos` (GBK: a lead byte of 0x80 or above takes the
-// next byte with it).
-size_t gbk_char_length(const Text& text, size_t pos) {
+}  // namespace
+
+size_t kit_char_length(const Text& text, size_t pos) {
   if (static_cast<unsigned char>(text[pos]) >= 0x80 && pos + 1 < text.size()) return 2;
   return 1;
 }
-
-}  // namespace
 
 Runtime::Runtime() = default;
 Runtime::~Runtime() = default;
@@ -54,7 +52,7 @@ void Runtime::exui_zhixuanzhongxinxi_EditboxEx(ComponentAddress edit, int32_t st
   }
   int32_t chars = 0;
   for (size_t pos = static_cast<size_t>(start); pos < content.size() && chars < length;
-       pos += gbk_char_length(content, pos)) {
+       pos += kit_char_length(content, pos)) {
     ++chars;
   }
   model_.set(edit, Prop::selection_start, start);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -166,5 +167,10 @@ void set_component_property(ComponentAddress address, Prop prop, Value value);
 int32_t get_int(ComponentAddress address, Prop prop);
 bool get_bool(ComponentAddress address, Prop prop);
 Text get_text(ComponentAddress address, Prop prop);  // texts and byte sets
+
+// How the kit steps through an edit box's content, a character at a time: a byte of 0x80 or above
+// takes the next byte with it, any other byte stands alone. Gives the byte length of the character
+// at byte offset `pos` (from 0).
+size_t kit_char_length(const Text& text, size_t pos);
 
 }  // namespace platform

@@ -112,21 +112,13 @@ const std::string& utf16_replacement() {
 bool is_lead_byte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 bool is_trail_byte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 
-// Length of the character starting at index i: 2 for a double-byte character, else 1.
-size_t char_length(std::string_view text, size_t i) {
-  if (is_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
-      is_trail_byte(static_cast<unsigned char>(text[i + 1])))
-    return 2;
-  return 1;
-}
-
 // ASCII letters lower-cased where they stand as characters of their own (never trail bytes).
-size_t gbk_char_skip(std::string_view text) { return char_length(text, 0); }
+size_t gbk_char_skip(std::string_view text) { return gbk_char_length(text, 0); }
 
 std::string fold_case(std::string_view text) {
   std::string out(text);
   for (size_t i = 0; i < out.size();) {
-    size_t n = char_length(out, i);
+    size_t n = gbk_char_length(out, i);
     if (n == 1 && out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
     i += n;
   }
@@ -165,7 +157,7 @@ std::string fold_full_width(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    size_t n = char_length(text, i);
+    size_t n = gbk_char_length(text, i);
     if (n == 2) {
       unsigned char lead = static_cast<unsigned char>(text[i]);
       unsigned char trail = static_cast<unsigned char>(text[i + 1]);
@@ -259,6 +251,13 @@ double linear_from_ole(double value) {
 }
 
 }  // namespace
+
+size_t gbk_char_length(std::string_view text, size_t i) {
+  if (is_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
+      is_trail_byte(static_cast<unsigned char>(text[i + 1])))
+    return 2;
+  return 1;
+}
 
 // --- GBK and Unicode
 // -------------------------------------------------------------------------------
@@ -416,7 +415,7 @@ DateTime text_as_date_time(std::string_view text) {
     }
     numbers.push_back(n);
     size_t sep_begin = i;
-    while (i < s.size() && !is_digit(s[i])) i += char_length(s, i);
+    while (i < s.size() && !is_digit(s[i])) i += gbk_char_length(s, i);
     std::string sep = s.substr(sep_begin, i - sep_begin);
     // Blanks around a separator do not count.
     size_t a = 0, b = sep.size();
@@ -589,7 +588,7 @@ bool is_path_separator_at(std::string_view path, size_t index) {
   if (index >= path.size() || (path[index] != '\\' && path[index] != '/')) return false;
   // Walk from the start so the byte is known to begin a character of its own.
   for (size_t i = 0; i < path.size();) {
-    size_t n = char_length(path, i);
+    size_t n = gbk_char_length(path, i);
     if (i == index) return n == 1;
     if (i > index) return false;
     i += n;
@@ -600,7 +599,7 @@ bool is_path_separator_at(std::string_view path, size_t index) {
 int32_t find_last_path_separator(std::string_view path) {
   int32_t last = -1;
   for (size_t i = 0; i < path.size();) {
-    size_t n = char_length(path, i);
+    size_t n = gbk_char_length(path, i);
     if (n == 1 && (path[i] == '\\' || path[i] == '/')) last = static_cast<int32_t>(i + 1);
     i += n;
   }

@@ -4,6 +4,7 @@
 // locale's form whatever LC_NUMERIC says. Positions count bytes from 1; -1 means not found.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -93,6 +94,10 @@ std::vector<Text> split_text(std::string_view text, std::string_view separator);
 
 // ASCII letters lower-cased where they stand as characters of their own (never GBK trail bytes).
 Text lower_ascii_letters(std::string_view text);
+
+// The byte length of the GBK character that starts at index i (from 0): 2 for a lead byte (0x81 to
+// 0xFE) followed by a trail byte (0x40 to 0xFE but 0x7F), else 1.
+size_t gbk_char_length(std::string_view text, size_t i);
 
 // Upper-case hexadecimal digits: int_as_hex gives no leading zeros ("0" for 0; the 32-bit
 // pattern for negative numbers), byte_to_hex always two digits.

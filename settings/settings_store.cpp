@@ -153,6 +153,11 @@ void SettingsStore::held_file_insert(int32_t position, std::string_view bytes) {
   insert_file_bytes(held_file, bytes);
 }
 
+void SettingsStore::held_file_replace(int32_t position, int32_t count, std::string_view bytes) {
+  held_file_delete(position, count);
+  if (!bytes.empty()) held_file_insert(position, bytes);
+}
+
 void SettingsStore::held_file_append(std::string_view bytes) {
   if (held_file == 0) return;
   set_file_position_end(held_file);

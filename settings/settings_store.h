@@ -160,6 +160,8 @@ class SettingsStore {
   void held_file_delete(int32_t position, int32_t count);
   void held_file_insert(int32_t position, std::string_view bytes);
   void held_file_append(std::string_view bytes);
+  // The held file's `count` bytes at the position deleted and `bytes` inserted in their place.
+  void held_file_replace(int32_t position, int32_t count, std::string_view bytes);
 
  private:
   // Section lookup shared by write_value and read_value, through the section cache. Gives the

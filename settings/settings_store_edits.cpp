@@ -8,21 +8,13 @@
 #include "platform/files.h"
 #include "platform/ui_hooks.h"
 #include "settings/settings_store.h"
+#include "settings/text_lines.h"
 
 namespace settings {
 
 using namespace platform;
 
 namespace {
-
-const std::string CRLF = "\r\n";
-
-bool at_line_start(const ByteBuffer& text, int32_t p) {
-  if (p == 1) return true;
-  if (p < 3) return false;
-  return text.data[static_cast<size_t>(p) - 3] == '\r' &&
-         text.data[static_cast<size_t>(p) - 2] == '\n';
-}
 
 // The start of the text's last line when that line is a section header ("[" ... "]") standing
 // after the position `after`, else -1. Such a header has no CR LF behind its "]", so it is no real
@@ -51,24 +43,6 @@ int32_t find_header_for_edit(const ByteBuffer& text, const Text& section, bool p
     if (at_line_start(text, p)) return p;
     start = p + 1;
   }
-}
-
-// Replaces the `count` bytes at `position` by `bytes`, in the buffer and, at the same offset, in
-// the held file (when `held_file` is not 0).
-void replace_name(ByteBuffer& text, int32_t held_file, int32_t position, int32_t count,
-                  const Text& bytes) {
-  if (bytes.empty()) {
-    delete_from_buffer(text, position, count);
-  } else if (!replace_in_buffer(text, position, count, bytes)) {
-    delete_from_buffer(text, position, count);
-    insert_into_buffer(text, position, bytes);
-  }
-  if (held_file == 0) return;
-  set_file_position(held_file, position - 1);
-  delete_file_bytes(held_file, count);
-  if (bytes.empty()) return;
-  set_file_position(held_file, position - 1);
-  insert_file_bytes(held_file, bytes);
 }
 
 }  // namespace
@@ -108,7 +82,9 @@ int32_t SettingsStore::rename_section(const Text& section, const Text& new_name,
   if (!immediate) return enter_queue(OP_RENAME_SECTION, {section, new_name});
   int32_t p = find_header_for_edit(text_buffer, section, true);
   if (p == -1) return RESULT_NO_SECTION;
-  replace_name(text_buffer, held_file, p + 1, text_byte_count(section), new_name);
+  int32_t count = text_byte_count(section);
+  replace_buffer_bytes(text_buffer, p + 1, count, new_name);
+  held_file_replace(p + 1, count, new_name);
   forget_section_cache();
   return RESULT_OK;
 }
@@ -124,7 +100,8 @@ int32_t SettingsStore::rename_key(const Text& section, const Text& key, const Te
   if (find_section_header_between(e + 1, k0 + 1) != -1) return RESULT_NO_KEY;
   int32_t k = k0 + 2;
   int32_t q = find_in_buffer(text_buffer, "=", k);
-  replace_name(text_buffer, held_file, k, q - k, new_key);
+  replace_buffer_bytes(text_buffer, k, q - k, new_key);
+  held_file_replace(k, q - k, new_key);
   forget_section_cache();
   return RESULT_OK;
 }

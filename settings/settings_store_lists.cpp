@@ -13,6 +13,7 @@
 #include "platform/ui_hooks.h"
 #include "settings/settings_store.h"
 #include "settings/text_between.h"
+#include "settings/text_lines.h"
 
 namespace settings {
 
@@ -21,7 +22,6 @@ using namespace platform;
 namespace {
 
 constexpr size_t NONE = std::string::npos;
-const std::string CRLF = "\r\n";
 const std::string CLOSING_LINE_END = "]\r\n";  // a line that ends in "]"
 
 // Indexes below count from 0. The last occurrence of `what` that starts at `low` or later and ends
@@ -40,10 +40,6 @@ size_t last_within(const std::string& text, std::string_view what, size_t low, s
     limit = at;
   }
   return NONE;
-}
-
-bool at_line_start(const std::string& text, size_t i) {
-  return i == 0 || (i >= 2 && text[i - 2] == '\r' && text[i - 1] == '\n');
 }
 
 // The name that the nearest one-line "[" ... "]" above a key line gives, for the key line whose

@@ -3,24 +3,11 @@
 #include "platform/files.h"
 #include "platform/ui_hooks.h"
 #include "settings/settings_store.h"
+#include "settings/text_lines.h"
 
 namespace settings {
 
 using namespace platform;
-
-namespace {
-
-const std::string CRLF = "\r\n";
-
-// A position p is at a line start when p is 1 or the two bytes before it are CR LF.
-bool at_line_start(const ByteBuffer& text, int32_t p) {
-  if (p == 1) return true;
-  if (p < 3) return false;
-  return text.data[static_cast<size_t>(p) - 3] == '\r' &&
-         text.data[static_cast<size_t>(p) - 2] == '\n';
-}
-
-}  // namespace
 
 SettingsStore::Lookup SettingsStore::find_section(const Text& section, int32_t& start,
                                                   int32_t& header_pos, int32_t& header_end) {
@@ -84,21 +71,13 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
       int32_t line_end = find_in_buffer(text_buffer, CRLF, v);
       int32_t n = line_end == -1 ? byte_buffer_length(text_buffer) : line_end - 1;
       int32_t old_count = n - v + 1;
-      if (value.empty()) {
-        delete_from_buffer(text_buffer, v, old_count);
-      } else if (!replace_in_buffer(text_buffer, v, old_count, value)) {
-        delete_from_buffer(text_buffer, v, old_count);
-        insert_into_buffer(text_buffer, v, value);
-      }
-      if (held_file != 0) {
-        if (old_count == text_byte_count(value)) {
-          // Same length: overwriting in place leaves the same bytes as deleting and inserting.
-          set_file_position(held_file, v - 1);
-          write_bytes_at_position(held_file, value);
-        } else {
-          held_file_delete(v, old_count);
-          if (!value.empty()) held_file_insert(v, value);
-        }
+      replace_buffer_bytes(text_buffer, v, old_count, value);
+      if (held_file != 0 && old_count == text_byte_count(value)) {
+        // Same length: overwriting in place leaves the same bytes as deleting and inserting.
+        set_file_position(held_file, v - 1);
+        write_bytes_at_position(held_file, value);
+      } else {
+        held_file_replace(v, old_count, value);
       }
       return RESULT_OK;
     }

@@ -6,23 +6,13 @@
 
 namespace settings {
 
+using platform::gbk_char_length;
 using platform::text_byte_count;
 
 const Text START_SENTINEL = platform::gbk("#澄枫头#");
 const Text END_SENTINEL = platform::gbk("#澄枫尾#");
 
 namespace {
-
-bool is_lead_byte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-bool is_trail_byte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
-
-// Length of the character that starts at index i: 2 for a double-byte character, else 1.
-size_t char_length(const Text& text, size_t i) {
-  if (is_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
-      is_trail_byte(static_cast<unsigned char>(text[i + 1])))
-    return 2;
-  return 1;
-}
 
 char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -33,7 +23,7 @@ bool matches_at(const Text& text, size_t i, const Text& what, bool ignore_case) 
   if (!ignore_case) return text.compare(i, what.size(), what) == 0;
   size_t j = 0;
   while (j < what.size()) {
-    size_t n = char_length(what, j);
+    size_t n = gbk_char_length(what, j);
     if (n == 2) {
       if (text[i + j] != what[j] || text[i + j + 1] != what[j + 1]) return false;
     } else if (fold(text[i + j]) != fold(what[j])) {
@@ -62,7 +52,7 @@ int32_t find_text_from(const Text& text, const Text& what, int32_t start, bool i
   if (what.empty()) return -1;
   size_t from = start <= 1 ? 0 : static_cast<size_t>(start) - 1;
   if (from >= text.size()) return -1;
-  for (size_t i = 0; i < text.size(); i += char_length(text, i)) {
+  for (size_t i = 0; i < text.size(); i += gbk_char_length(text, i)) {
     if (i >= from && matches_at(text, i, what, ignore_case)) return static_cast<int32_t>(i + 1);
   }
   return -1;
@@ -73,7 +63,7 @@ int32_t find_text_before(const Text& text, const Text& what, int32_t before, boo
   // The match must end at or before index `limit` (exclusive), the byte before position `before`.
   size_t limit = before < 1 ? text.size() : std::min(text.size(), static_cast<size_t>(before) - 1);
   int32_t found = -1;
-  for (size_t i = 0; i + what.size() <= limit; i += char_length(text, i)) {
+  for (size_t i = 0; i + what.size() <= limit; i += gbk_char_length(text, i)) {
     if (matches_at(text, i, what, ignore_case)) found = static_cast<int32_t>(i + 1);
   }
   return found;

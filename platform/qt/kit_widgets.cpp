@@ -79,7 +79,19 @@ QFont kit_font(const QString& design_family, int points) {
 }
 
 // ---------------------------------------------------------------------------------------------
-KitButton::KitButton(Style style, QWidget* parent) : QAbstractButton(parent), style_(style) {
+void HoverButton::enterEvent(QEnterEvent* e) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(e);
+}
+
+void HoverButton::leaveEvent(QEvent* e) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(e);
+}
+
+KitButton::KitButton(Style style, QWidget* parent) : HoverButton(parent), style_(style) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
 }
@@ -104,22 +116,10 @@ void KitButton::set_palette(const Palette& palette) {
   update();
 }
 
-void KitButton::enterEvent(QEnterEvent* e) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(e);
-}
-
-void KitButton::leaveEvent(QEvent* e) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(e);
-}
-
 void KitButton::paint_image_button(QPainter& p, const QRectF& r) {
   const QPixmap& shown = checked_look_ && !picture_checked_.isNull() ? picture_checked_ : picture_;
   if (!shown.isNull()) {
-    if (hovered_ && isEnabled()) {
+    if (hovered() && isEnabled()) {
       p.setPen(Qt::NoPen);
       p.setBrush(blend(palette_.accent, kWhite, 0.82));
       p.drawRoundedRect(r, 4, 4);
@@ -128,7 +128,7 @@ void KitButton::paint_image_button(QPainter& p, const QRectF& r) {
     return;
   }
   // No picture: a chevron in a soft tile, pointing the way the click will fold.
-  QColor tile = blend(palette_.accent, kWhite, hovered_ ? 0.70 : 0.84);
+  QColor tile = blend(palette_.accent, kWhite, hovered() ? 0.70 : 0.84);
   if (isDown()) tile = blend(palette_.accent, kWhite, 0.55);
   p.setPen(QPen(palette_.face_edge, 1));
   p.setBrush(tile);
@@ -167,12 +167,12 @@ void KitButton::paintEvent(QPaintEvent*) {
     ink = kDisabledText;
   } else if (hero) {
     const QColor base = palette_.accent;
-    top = blend(base, kWhite, hovered_ ? 0.22 : 0.12);
-    bottom = base.darker(hovered_ ? 100 : 108);
+    top = blend(base, kWhite, hovered() ? 0.22 : 0.12);
+    bottom = base.darker(hovered() ? 100 : 108);
     if (down) top = bottom = base.darker(118);
     edge = base.darker(125);
     ink = kWhite;
-  } else if (hovered_ || down) {
+  } else if (hovered() || down) {
     top = blend(palette_.accent, kWhite, down ? 0.60 : 0.78);
     bottom = blend(palette_.accent, kWhite, down ? 0.50 : 0.68);
     edge = palette_.accent;
@@ -235,7 +235,7 @@ void KitButton::paintEvent(QPaintEvent*) {
 }
 
 // ---------------------------------------------------------------------------------------------
-KitCheckBox::KitCheckBox(QWidget* parent) : QAbstractButton(parent) {
+KitCheckBox::KitCheckBox(QWidget* parent) : HoverButton(parent) {
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::NoFocus);
@@ -246,18 +246,6 @@ void KitCheckBox::set_palette(const Palette& palette) {
   update();
 }
 
-void KitCheckBox::enterEvent(QEnterEvent* e) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(e);
-}
-
-void KitCheckBox::leaveEvent(QEvent* e) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(e);
-}
-
 void KitCheckBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -266,7 +254,7 @@ void KitCheckBox::paintEvent(QPaintEvent*) {
   const bool enabled = isEnabled();
   if (isChecked()) {
     const QColor fill =
-        enabled ? (hovered_ ? palette_.accent.lighter(110) : palette_.accent) : kDisabledEdge;
+        enabled ? (hovered() ? palette_.accent.lighter(110) : palette_.accent) : kDisabledEdge;
     p.setPen(QPen(enabled ? palette_.accent_dark : kDisabledEdge, 1));
     p.setBrush(fill);
     p.drawRoundedRect(box, 3, 3);
@@ -279,13 +267,13 @@ void KitCheckBox::paintEvent(QPaintEvent*) {
     p.drawPath(tick);
   } else {
     p.setPen(QPen(
-        enabled ? (hovered_ ? palette_.accent : palette_.face_edge.darker(110)) : kDisabledEdge,
+        enabled ? (hovered() ? palette_.accent : palette_.face_edge.darker(110)) : kDisabledEdge,
         1));
     p.setBrush(kWhite);
     p.drawRoundedRect(box, 3, 3);
   }
   p.setFont(font());
-  p.setPen(enabled ? (hovered_ ? palette_.accent_dark : palette_.text) : kDisabledText);
+  p.setPen(enabled ? (hovered() ? palette_.accent_dark : palette_.text) : kDisabledText);
   const QRectF text_box(box.right() + 6, 0, width() - box.right() - 6, height());
   p.drawText(text_box, Qt::AlignVCenter | Qt::AlignLeft,
              QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(text_box.width())));

@@ -32,10 +32,25 @@ struct Palette {
 // Noto Serif CJK SC, "微软雅黑" -> Noto Sans CJK SC); sizes are points at 96 dots per inch.
 QFont kit_font(const QString& design_family, int points);
 
+// A drawn button that knows whether the pointer is over it and repaints when that changes.
+class HoverButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit HoverButton(QWidget* parent) : QAbstractButton(parent) {}
+
+ protected:
+  bool hovered() const { return hovered_; }
+  void enterEvent(QEnterEvent*) override;
+  void leaveEvent(QEvent*) override;
+
+ private:
+  bool hovered_ = false;
+};
+
 // ButtonEx, SuperbuttonEx and ImagebuttonEx: a drawn button with a caption (lines separated by
 // line feeds) and an optional picture. An ImagebuttonEx shows `picture_checked` while its checked
 // look is on; Qt never flips it (the kit's picture button does not flip itself).
-class KitButton : public QAbstractButton {
+class KitButton : public HoverButton {
   Q_OBJECT
  public:
   enum class Style { plain, super, image };
@@ -50,8 +65,6 @@ class KitButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
 
  private:
   void paint_image_button(class QPainter& p, const QRectF& r);
@@ -59,12 +72,11 @@ class KitButton : public QAbstractButton {
   QPixmap picture_;
   QPixmap picture_checked_;
   bool checked_look_ = false;
-  bool hovered_ = false;
   Palette palette_;
 };
 
 // ChoiceboxEx: a check box. Qt flips its checked state before `clicked`, as the kit does.
-class KitCheckBox : public QAbstractButton {
+class KitCheckBox : public HoverButton {
   Q_OBJECT
  public:
   explicit KitCheckBox(QWidget* parent);
@@ -72,12 +84,9 @@ class KitCheckBox : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
   bool hitButton(const QPoint&) const override { return true; }
 
  private:
-  bool hovered_ = false;
   Palette palette_;
 };
 

@@ -739,10 +739,8 @@ std::pair<int, int> QtRuntime::shown_selection(const Text& content, int32_t byte
       const auto c = static_cast<unsigned char>(content[pos]);
       if (c == '\r' && pos + 1 < size && content[pos + 1] == '\n') {
         pos += 2;
-      } else if (c >= 0x80 && pos + 1 < size) {
-        pos += 2;
       } else {
-        pos += 1;
+        pos += kit_char_length(content, pos);
       }
       ++shown;
     }
@@ -751,7 +749,7 @@ std::pair<int, int> QtRuntime::shown_selection(const Text& content, int32_t byte
   // The end: `length` characters on, counted as the kit counts them (CR and LF one each).
   size_t end = static_cast<size_t>(byte_start);
   for (int32_t i = 0; i < length && end < size; ++i) {
-    end += (static_cast<unsigned char>(content[end]) >= 0x80 && end + 1 < size) ? 2 : 1;
+    end += kit_char_length(content, end);
   }
   const int start = shown_position(static_cast<size_t>(byte_start));
   return {start, shown_position(end) - start};

@@ -67,29 +67,17 @@ QColor title_band_colour(const QImage& skin) {
 }
 
 // ---------------------------------------------------------------------------------------------
-TitleButton::TitleButton(Glyph glyph, QWidget* parent) : QAbstractButton(parent), glyph_(glyph) {
+TitleButton::TitleButton(Glyph glyph, QWidget* parent) : HoverButton(parent), glyph_(glyph) {
   setFocusPolicy(Qt::NoFocus);
   setFixedSize(kButtonWidth, kButtonHeight);
   setToolTip(glyph == Glyph::close ? QString::fromUtf8("关闭") : QString::fromUtf8("最小化"));
-}
-
-void TitleButton::enterEvent(QEnterEvent* e) {
-  hovered_ = true;
-  update();
-  QAbstractButton::enterEvent(e);
-}
-
-void TitleButton::leaveEvent(QEvent* e) {
-  hovered_ = false;
-  update();
-  QAbstractButton::leaveEvent(e);
 }
 
 void TitleButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF r(rect());
-  if (hovered_ || isDown()) {
+  if (hovered() || isDown()) {
     QColor fill = glyph_ == Glyph::close ? QColor(0xE5, 0x48, 0x4D) : QColor(255, 255, 255, 64);
     if (isDown()) fill = glyph_ == Glyph::close ? QColor(0xC4, 0x33, 0x38) : QColor(0, 0, 0, 40);
     p.setPen(Qt::NoPen);

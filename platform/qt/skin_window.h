@@ -19,7 +19,7 @@ inline constexpr int SKIN_TITLE_HEIGHT = 28;
 inline constexpr int SKIN_BORDER = 4;
 
 // A minimise or close control of the title band.
-class TitleButton : public QAbstractButton {
+class TitleButton : public HoverButton {
   Q_OBJECT
  public:
   enum class Glyph { minimise, close };
@@ -27,12 +27,9 @@ class TitleButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
-  void enterEvent(QEnterEvent*) override;
-  void leaveEvent(QEvent*) override;
 
  private:
   Glyph glyph_;
-  bool hovered_ = false;
 };
 
 class SkinWindow : public QWidget {

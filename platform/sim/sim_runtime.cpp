@@ -39,11 +39,6 @@ int32_t window_of(intptr_t handle) {
   std::abort();
 }
 
-size_t gbk_char_length(const Text& text, size_t pos) {
-  if (static_cast<unsigned char>(text[pos]) >= 0x80 && pos + 1 < text.size()) return 2;
-  return 1;
-}
-
 }  // namespace
 
 struct SimRuntime::Impl {
@@ -505,7 +500,7 @@ void SimRuntime::edit(ComponentAddress address, const Text& content) {
 
 void SimRuntime::type_keys(ComponentAddress address, const Text& text) {
   for (size_t pos = 0; pos < text.size();) {
-    const size_t length = gbk_char_length(text, pos);
+    const size_t length = kit_char_length(text, pos);
     Text content = value_as_text_bytes(model().get(address, Prop::content));
     content += text.substr(pos, length);
     model().set(address, Prop::content, content);

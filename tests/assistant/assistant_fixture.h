@@ -4,10 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +14,7 @@
 #include "assistant/globals.h"
 #include "assistant/main_window_design.h"
 #include "assistant/program.h"
+#include "common/temp_folder.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/sim/sim_runtime.h"
@@ -26,16 +25,14 @@ namespace assistant::testing {
 class AssistantFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/assistant_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    directory_ = test_support::make_temp_folder("assistant_test");
+    ASSERT_FALSE(directory_.empty());
     reset_globals();
   }
 
   void TearDown() override {
     stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
+    test_support::remove_temp_folder(directory_);
   }
 
   // Every global back to its value when the program loads.

@@ -11,12 +11,13 @@ e2e_start_display
 e2e_start_tray
 e2e_start_program
 e2e_wait_window
+e2e_remember_region 232 30 472 73
 geometry=($(e2e_window_geometry))
 [ "${geometry[3]}" -eq 117 ] || e2e_fail "the window did not start 117 pixels high (${geometry[*]})"
 
 # The introduction is typed into the prompt box (232,30 472x73); half a second after its end the
 # check box and the enter button appear on the box's lower right.
-e2e_wait_region_change 232 30 472 73 10
+e2e_wait_region_differs 10
 e2e_wait_region_stable 232 30 472 73 2 30
 e2e_assert_not_blank "$(e2e_grab_window intro)" 0.05
 
@@ -28,8 +29,9 @@ grep -q "$dont_show" "$(e2e_settings_file)" || e2e_fail "ticking 不再提示 wa
 
 # The run button (24,152 680x240) starts work: its picture and caption change.
 sleep 0.5
+e2e_remember_region 24 152 680 240
 e2e_click 364 272
-e2e_wait_region_change 24 152 680 240 5
+e2e_wait_region_differs 5
 sleep 1.5
 e2e_assert_not_blank "$(e2e_grab_window working)" 0.05
 

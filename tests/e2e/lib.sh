@@ -34,6 +34,7 @@ E2E_XVFB_PID=""
 E2E_APP_PID=""
 E2E_APP_DIR=""
 E2E_WINDOW=""
+E2E_REGION=""  # the part of the window e2e_remember_region took a picture of
 
 e2e_log() { printf '[%s] %s\n' "$E2E_NAME" "$*" >&2; }
 
@@ -387,19 +388,28 @@ e2e_grab_window() {
   echo "$file"
 }
 
-# e2e_wait_region_change X Y W H [TIMEOUT]: waits until a part of the window looks different from
-# how it looked when the wait began.
-e2e_wait_region_change() {
-  local timeout="${5:-$E2E_TIMEOUT}" end before="$E2E_TMP/region-before.png" now="$E2E_TMP/region-now.png" diff
-  import -window "$E2E_WINDOW" -crop "$3x$4+$1+$2" +repage "$before" 2>/dev/null
+# e2e_remember_region X Y W H: a picture of a part of the window, for e2e_wait_region_differs.
+# Take it before the action whose effect is awaited: a picture taken after the action may already
+# show the change, and the wait would then miss it.
+e2e_remember_region() {
+  E2E_REGION="$3x$4+$1+$2"
+  import -window "$E2E_WINDOW" -crop "$E2E_REGION" +repage "$E2E_TMP/region-remembered.png" 2>/dev/null
+}
+
+# e2e_wait_region_differs [TIMEOUT]: waits until the remembered part of the window looks different
+# from its picture (more than 20 pixels).
+e2e_wait_region_differs() {
+  local timeout="${1:-$E2E_TIMEOUT}" end now="$E2E_TMP/region-now.png" diff
+  [ -n "${E2E_REGION:-}" ] || e2e_fail "e2e_wait_region_differs without e2e_remember_region"
   end=$((SECONDS + timeout))
-  while [ "$SECONDS" -le "$end" ]; do
-    sleep 0.2
-    import -window "$E2E_WINDOW" -crop "$3x$4+$1+$2" +repage "$now" 2>/dev/null
-    diff="$(compare -metric AE "$before" "$now" null: 2>&1 || true)"
+  while true; do
+    import -window "$E2E_WINDOW" -crop "$E2E_REGION" +repage "$now" 2>/dev/null
+    diff="$(compare -metric AE "$E2E_TMP/region-remembered.png" "$now" null: 2>&1 || true)"
     [ "${diff%% *}" -gt 20 ] 2>/dev/null && return 0
+    [ "$SECONDS" -le "$end" ] || break
+    sleep 0.1
   done
-  e2e_fail "the region $3x$4+$1+$2 did not change within ${timeout}s"
+  e2e_fail "the region $E2E_REGION did not change within ${timeout}s"
 }
 
 # e2e_wait_region_stable X Y W H SECONDS [TIMEOUT]: waits until a part of the window has looked the

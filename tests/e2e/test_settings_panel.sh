@@ -42,32 +42,14 @@ pixels_differing() {
   compare -metric AE -fuzz 8% -extract "$3" "$1" "$2" null: 2>&1 >/dev/null | awk '{ print int($1) }'
 }
 
-# remember_region X Y W H: a picture of a part of the window, taken before an action.
-# wait_region_differs: waits until that part looks different from the remembered picture.
-remember_region() {
-  REGION=("$@")
-  import -window "$E2E_WINDOW" -crop "$3x$4+$1+$2" +repage "$E2E_TMP/region-remembered.png" 2>/dev/null
-}
-wait_region_differs() {
-  local _ diff
-  for _ in $(seq 1 100); do
-    import -window "$E2E_WINDOW" -crop "${REGION[2]}x${REGION[3]}+${REGION[0]}+${REGION[1]}" +repage \
-      "$E2E_TMP/region-now.png" 2>/dev/null
-    diff="$(compare -metric AE "$E2E_TMP/region-remembered.png" "$E2E_TMP/region-now.png" null: 2>&1 || true)"
-    [ "${diff%% *}" -gt 20 ] 2>/dev/null && return 0
-    sleep 0.1
-  done
-  e2e_fail "the region ${REGION[*]} did not change"
-}
-
 start_and_open_panel() {
   e2e_start_program
   e2e_wait_window
   e2e_wait_window_height 507
   e2e_wait_region_stable 24 368 680 112 0.3
-  remember_region 24 368 680 112
+  e2e_remember_region 24 368 680 112
   e2e_click "${PANEL_TOGGLE[@]}"
-  wait_region_differs
+  e2e_wait_region_differs
 }
 
 # Start without the introduction, so the window grows at once.

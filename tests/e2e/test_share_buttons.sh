@@ -48,24 +48,6 @@ HOME_FOLDED_X=42                   # inside the folded home button (26, 32 wide)
 BUTTON_X=(72 165 258 349 428)      # the middles of home, QQ, Weibo, Qzone, Douban
 QQ_AREA="92x24+119+455"            # where the QQ button stands when the strip is open
 
-# remember_region X Y W H: a picture of a part of the window, taken before an action.
-# wait_region_differs: waits until that part looks different from the remembered picture.
-remember_region() {
-  REGION=("$@")
-  import -window "$E2E_WINDOW" -crop "$3x$4+$1+$2" +repage "$E2E_TMP/region-remembered.png" 2>/dev/null
-}
-wait_region_differs() {
-  local _ diff
-  for _ in $(seq 1 100); do
-    import -window "$E2E_WINDOW" -crop "${REGION[2]}x${REGION[3]}+${REGION[0]}+${REGION[1]}" +repage \
-      "$E2E_TMP/region-now.png" 2>/dev/null
-    diff="$(compare -metric AE "$E2E_TMP/region-remembered.png" "$E2E_TMP/region-now.png" null: 2>&1 || true)"
-    [ "${diff%% *}" -gt 20 ] 2>/dev/null && return 0
-    sleep 0.1
-  done
-  e2e_fail "the region ${REGION[*]} did not change"
-}
-
 E2E_APP_DIR="$E2E_TMP/app"
 mkdir -p "$E2E_APP_DIR"
 printf '[基本设置]\r\n软件主旨不再提示=真' | iconv -f UTF-8 -t GBK >"$(e2e_settings_file)"
@@ -77,9 +59,9 @@ e2e_hover 5 5
 sleep 1.5  # the strip folds a second after the window's creation
 folded="$(e2e_crop_window "$(e2e_screenshot folded-screen)" folded)"
 
-remember_region 119 455 92 24
+e2e_remember_region 119 455 92 24
 e2e_hover "$HOME_FOLDED_X" "$STRIP_Y"
-wait_region_differs
+e2e_wait_region_differs
 e2e_wait_region_stable 26 455 440 24 0.3
 opened="$(e2e_crop_window "$(e2e_screenshot open-screen)" open)"
 # Pixels that differ in the QQ button's place between two pictures.
@@ -111,9 +93,9 @@ for i in 0 1 2 3 4; do
 done
 
 # Leaving the strip folds it again a second later.
-remember_region 119 455 92 24
+e2e_remember_region 119 455 92 24
 e2e_hover 5 5
-wait_region_differs
+e2e_wait_region_differs
 e2e_wait_region_stable 26 455 440 24 0.3
 refolded="$(e2e_crop_window "$(e2e_screenshot refolded-screen)" refolded)"
 left="$(qq_area_differing "$folded" "$refolded")"

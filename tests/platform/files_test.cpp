@@ -5,9 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "common/temp_folder.h"
 #include "platform/byte_buffer.h"
 
 namespace platform {
@@ -18,21 +17,15 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/files_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = test_support::make_temp_folder("files_test");
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { test_support::remove_temp_folder(dir_); }
 
   Text path(const char* name) const { return dir_ + "/" + name; }
-  static std::string disk(const Text& p) {
-    std::ifstream in(native_path(p), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string disk(const Text& p) { return test_support::read_disk_file(native_path(p)); }
   static void put(const Text& p, const std::string& bytes) {
-    std::ofstream(native_path(p), std::ios::binary) << bytes;
+    test_support::write_disk_file(native_path(p), bytes);
   }
 
   std::string dir_;

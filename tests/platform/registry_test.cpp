@@ -1,10 +1,11 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+
+#include "common/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -12,14 +13,13 @@ namespace {
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/registry_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = test_support::make_temp_folder("registry_test");
+    ASSERT_FALSE(dir_.empty());
     setenv("DUTY_PAUSE_REGISTRY_DIR", (dir_ + "/reg").c_str(), 1);
   }
   void TearDown() override {
     unsetenv("DUTY_PAUSE_REGISTRY_DIR");
-    std::filesystem::remove_all(dir_);
+    test_support::remove_temp_folder(dir_);
   }
   std::string dir_;
 };

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <locale.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "common/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -84,20 +84,19 @@ TEST(ValueText, TextAsDoubleReadsTheLongestDecimalStart) {
 // The user's locale must not change number texts: build a locale with a decimal comma when the
 // machine can, and check both directions under it.
 TEST(ValueText, NumberTextsIgnoreTheUsersLocale) {
-  char dir[] = "/tmp/locale_XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string dir = test_support::make_temp_folder("locale");
+  ASSERT_FALSE(dir.empty());
   struct Cleanup {
     std::string dir;
     ~Cleanup() {
       setlocale(LC_ALL, "C");
       unsetenv("LOCPATH");
-      std::filesystem::remove_all(dir);
+      test_support::remove_temp_folder(dir);
     }
   } cleanup{dir};
-  std::string command =
-      std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+  std::string command = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
   std::system(command.c_str());
-  setenv("LOCPATH", dir, 1);
+  setenv("LOCPATH", dir.c_str(), 1);
   if (!setlocale(LC_ALL, "de_DE.UTF-8"))
     GTEST_SKIP() << "no locale with a decimal comma could be built here";
   ASSERT_EQ(localeconv()->decimal_point, std::string(","));

@@ -2,13 +2,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <string>
+#include <vector>
 
+#include "common/temp_folder.h"
 #include "platform/files.h"
 #include "platform/ui_hooks.h"
 #include "settings/settings_store.h"
@@ -29,9 +28,8 @@ using StorePtr = std::unique_ptr<SettingsStore, StoreDeleter>;
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/store_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = test_support::make_temp_folder("store_test");
+    ASSERT_FALSE(dir_.empty());
     platform::set_pump_hook(nullptr);
     platform::set_message_box_hook([this](const Text& text, int32_t flags, const Text& title) {
       boxes_.push_back({text, flags, title});
@@ -43,25 +41,26 @@ class StoreTest : public ::testing::Test {
     store_.reset();
     platform::set_pump_hook(nullptr);
     platform::set_message_box_hook(nullptr);
-    std::filesystem::remove_all(dir_);
+    test_support::remove_temp_folder(dir_);
   }
 
   Text path(const std::string& name) const { return dir_ + "/" + name; }
+  // The file's bytes as they are on disk now, read without the file layer under test.
   static std::string disk(const Text& p) {
-    std::ifstream in(platform::native_path(p), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return test_support::read_disk_file(platform::native_path(p));
   }
+  // Writes the file's bytes; a test whose file cannot be written stops there.
   static void put(const Text& p, const std::string& bytes) {
-    std::ofstream(platform::native_path(p), std::ios::binary) << bytes;
+    ASSERT_TRUE(test_support::write_disk_file(platform::native_path(p), bytes))
+        << "cannot write " << p;
   }
   static Text text_of(SettingsStore& store) { return store.text_buffer.data; }
-  // Opens a settings file holding the given bytes, held.
-  Text open_with(const std::string& bytes, const std::string& name = "set.ini") {
+  // Opens a settings file holding the given bytes, in the given storage mode.
+  Text open_with(const std::string& bytes, int32_t mode = STORAGE_FILE_HELD,
+                 const std::string& name = "set.ini") {
     Text p = path(name);
     put(p, bytes);
-    EXPECT_TRUE(store_->open(p));
+    EXPECT_TRUE(store_->open(p, mode));
     return p;
   }
 

@@ -44,6 +44,19 @@ enum Part : int32_t {
 
 inline ComponentAddress at(int32_t part) { return {WINDOW, part}; }
 
+// A component of a window's design, named in UTF-8.
+inline ComponentDesign component_design(int32_t id, const char* utf8_name, Kind kind,
+                                        std::vector<std::pair<Prop, Value>> props = {},
+                                        int32_t parent = 0) {
+  ComponentDesign c;
+  c.id = id;
+  c.design_name = gbk(utf8_name);
+  c.kind = kind;
+  c.parent = parent;
+  c.properties = std::move(props);
+  return c;
+}
+
 // The standard CRC-32 of the bytes as the store writes it, computed here on its own.
 inline Text crc_text(const Bytes& bytes) {
   if (bytes.empty()) return Text();
@@ -95,13 +108,7 @@ class ComponentSavingTest : public StoreTest {
     d.height = 300;
     auto add = [&d](int32_t id, const char* name, Kind kind,
                     std::vector<std::pair<Prop, Value>> props = {}, int32_t parent = 0) {
-      ComponentDesign c;
-      c.id = id;
-      c.design_name = gbk(name);
-      c.kind = kind;
-      c.parent = parent;
-      c.properties = std::move(props);
-      d.components.push_back(std::move(c));
+      d.components.push_back(component_design(id, name, kind, std::move(props), parent));
     };
     add(BUTTON, "按钮1", Kind::button, {{Prop::tag, gbk("标记一")}});
     add(EDIT, "编辑框1", Kind::edit_box, {{Prop::content, gbk("五十二")}});

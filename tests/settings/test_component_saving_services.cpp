@@ -51,11 +51,7 @@ TEST_F(Services, ACurrentItemOutsideAStandardListBecomesMinusOne) {
   EXPECT_EQ(platform::list_item_count(at(LIST)), 5);
   WindowDesign d;
   d.number = 2;
-  ComponentDesign empty;
-  empty.id = 1;
-  empty.design_name = gbk("列表框空");
-  empty.kind = Kind::list_box;
-  d.components.push_back(empty);
+  d.components.push_back(component_design(1, "列表框空", Kind::list_box));
   ASSERT_TRUE(model().create_window(d));
   EXPECT_EQ(platform::list_item_count({2, 1}), 0);
   EXPECT_EQ(platform::value_as_int(model().get({2, 1}, Prop::current_item)), -1);

@@ -106,12 +106,8 @@ TEST_F(Walk, TheKindComesFromTheNameAndMustBeTheComponentsOwn) {
   d.number = 2;
   int32_t id = 0;
   for (const Case& c : cases) {
-    ComponentDesign part;
-    part.id = ++id;
-    part.design_name = gbk(c.name);
-    part.kind = c.kind;
-    part.properties = {{Prop::content, Text("text")}, {Prop::tag, Text("tag")}};
-    d.components.push_back(part);
+    d.components.push_back(component_design(
+        ++id, c.name, c.kind, {{Prop::content, Text("text")}, {Prop::tag, Text("tag")}}));
   }
   ASSERT_TRUE(model().create_window(d));
   store_->save_or_restore_components(2);
@@ -205,12 +201,7 @@ TEST_F(Walk, TheFingerprintIsAChecksumOfTheComponentsChecksums) {
   WindowDesign d;
   d.number = 2;
   auto add = [&d](int32_t id, const char* name, Kind kind, std::vector<std::pair<Prop, Value>> p) {
-    ComponentDesign c;
-    c.id = id;
-    c.design_name = gbk(name);
-    c.kind = kind;
-    c.properties = std::move(p);
-    d.components.push_back(c);
+    d.components.push_back(component_design(id, name, kind, std::move(p)));
   };
   add(1, "选择框1", Kind::check_box, {{Prop::checked, true}});
   add(2, "编辑框1", Kind::edit_box, {{Prop::content, Text("abc")}});
@@ -242,16 +233,10 @@ TEST_F(Walk, TheFingerprintIsAChecksumOfTheComponentsChecksums) {
 TEST_F(Walk, AWindowWithNothingCountedHasTheEmptyFingerprint) {
   WindowDesign d;
   d.number = 2;
-  ComponentDesign empty_edit;
-  empty_edit.id = 1;
-  empty_edit.design_name = gbk("编辑框1");
-  empty_edit.kind = Kind::edit_box;
-  ComponentDesign kit = empty_edit;
-  kit.id = 2;
-  kit.design_name = gbk("编辑框EX1");
-  kit.kind = Kind::editbox_ex;
-  kit.properties = {{Prop::content, Text("kit text")}};
-  d.components = {empty_edit, kit};
+  d.components = {
+      component_design(1, "编辑框1", Kind::edit_box),
+      component_design(2, "编辑框EX1", Kind::editbox_ex, {{Prop::content, Text("kit text")}}),
+  };
   ASSERT_TRUE(model().create_window(d));
   EXPECT_EQ(store_->save_or_restore_components(2, false, Text(), std::nullopt, {}, {}, false, false,
                                                false, true),

@@ -2,23 +2,18 @@
 // file in it, the UI hooks reset around each test, and texts written as their lines.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/ui_hooks.h"
 #include "settings/settings_store.h"
+#include "store_fixture.h"
 
 namespace settings::edits_testing {
 
-inline const Text CRLF = "\r\n";
+using settings::testing::CRLF;
+using settings::testing::StorePtr;
 
 // The lines joined by CR LF, none after the last.
 inline Text lines(std::initializer_list<Text> parts) {
@@ -49,50 +44,10 @@ inline std::string shown(const Text& text) {
   return out;
 }
 
-struct StoreDeleter {
-  void operator()(SettingsStore* store) const {
-    store->destroy();
-    delete store;
-  }
-};
-using StorePtr = std::unique_ptr<SettingsStore, StoreDeleter>;
-
-class EditsTest : public ::testing::Test {
+class EditsTest : public settings::testing::StoreTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/store_edits_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    platform::set_pump_hook(nullptr);
-    platform::set_message_box_hook([](const Text&, int32_t, const Text&) { return 1; });
-    store_.reset(create_settings_object());
-  }
-  void TearDown() override {
-    store_.reset();
-    platform::set_pump_hook(nullptr);
-    platform::set_message_box_hook(nullptr);
-    std::filesystem::remove_all(dir_);
-  }
-
-  Text path(const std::string& name) const { return dir_ + "/" + name; }
-  // The file's bytes as they are on disk now.
-  static std::string disk(const Text& p) { return platform::read_whole_file(p); }
-  static void put(const Text& p, const std::string& bytes) {
-    ASSERT_TRUE(platform::write_whole_file(p, bytes));
-  }
+  // The settings text the store holds now.
   Text text() const { return store_->text_buffer.data; }
-
-  // Opens a settings file holding the given bytes, in the given storage mode.
-  Text open_with(const std::string& bytes, int32_t mode = STORAGE_FILE_HELD,
-                 const std::string& name = "set.ini") {
-    Text p = path(name);
-    put(p, bytes);
-    EXPECT_TRUE(store_->open(p, mode));
-    return p;
-  }
-
-  std::string dir_;
-  StorePtr store_;
 };
 
 // Runs `handler` inside the pump calls of the store operation `during`, on the given pump calls
