@@ -1,7 +1,5 @@
 #include "assistant/cycle.h"
 
-#include <cmath>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -19,10 +17,6 @@ namespace {
 
 using platform::Prop;
 using platform::Text;
-
-intptr_t main_window_handle() {
-  return platform::runtime().native_window_handle(MAIN_WINDOW_NUMBER);
-}
 
 void turn_monitor_off() { set_monitor_power(main_window_handle(), true); }
 
@@ -91,10 +85,11 @@ void period_tick(const Period& period) {
       run_button, Prop::caption, platform::gbk(period.elapsed_caption) + format_duration(elapsed));
   double minutes = period_minutes(period);
   platform::set_component_property(period_progress, Prop::maximum,
-                                   saturate_to_int32(minutes * 60.0));
+                                   platform::saturate_to_int32(minutes * 60.0));
   elapsed = elapsed_since_period_start();
-  platform::set_component_property(period_progress, Prop::position,
-                                   saturate_to_int32(static_cast<double>(elapsed) / 1000.0));
+  platform::set_component_property(
+      period_progress, Prop::position,
+      platform::saturate_to_int32(static_cast<double>(elapsed) / 1000.0));
   elapsed = elapsed_since_period_start();
   minutes = period_minutes(period);
   if (static_cast<double>(elapsed) / 1000.0 - minutes * 60.0 >= -PERIOD_END_TOLERANCE) {
@@ -156,17 +151,6 @@ void offer_early_end() {
 }
 
 }  // namespace
-
-int32_t saturate_to_int32(double number) {
-  if (std::isnan(number)) return 0;
-  if (number >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  if (number <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  return static_cast<int32_t>(number);
-}
 
 int64_t elapsed_since_period_start() {
   const uint32_t now = platform::runtime().uptime_milliseconds();

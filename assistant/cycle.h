@@ -52,9 +52,6 @@ void set_monitor_power(intptr_t window_handle, bool off);
 void play_confirm_sound();
 void play_confirm_sound_thread();
 
-// A number truncated toward zero into the 32-bit range, saturating at its ends (NaN gives 0).
-int32_t saturate_to_int32(double number);
-
 // Milliseconds since `period_start_tick`, right across the wrap of the 32-bit uptime.
 int64_t elapsed_since_period_start();
 

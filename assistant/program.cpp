@@ -22,10 +22,6 @@ using platform::Text;
 constexpr int32_t PLACEMENT_RESTORE_AND_CENTRE = 1;
 constexpr int32_t PLACEMENT_MINIMISED = 2;
 
-intptr_t main_window_handle() {
-  return platform::runtime().native_window_handle(MAIN_WINDOW_NUMBER);
-}
-
 // In this program main() makes and installs the runtime before the entry runs; here it is only
 // checked.
 bool start_runtime() { return platform::runtime_installed(); }
@@ -37,6 +33,10 @@ void start_growth() {
 int32_t current_scheme() { return platform::get_int(colour_scheme_combo, Prop::current_item); }
 
 }  // namespace
+
+intptr_t main_window_handle() {
+  return platform::runtime().native_window_handle(MAIN_WINDOW_NUMBER);
+}
 
 int32_t program_entry() {
   if (!start_runtime()) return 1;

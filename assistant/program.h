@@ -13,6 +13,9 @@ namespace assistant {
 // The settings file, in the program's directory (UTF-8; converted to GBK where used).
 inline constexpr const char* SETTINGS_FILE_NAME = "澄枫·劳逸钟.ini";
 
+// The main window's system handle, fetched anew each time (timers, monitor, dialogs need it).
+intptr_t main_window_handle();
+
 // Colour schemes: the colour list's items.
 inline constexpr int32_t SCHEME_LIGHT_BLUE = 1;
 inline constexpr int32_t SCHEME_BRIGHT_PURPLE = 2;

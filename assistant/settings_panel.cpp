@@ -1,8 +1,5 @@
 #include "assistant/settings_panel.h"
 
-#include <cmath>
-#include <limits>
-
 #include "assistant/globals.h"
 #include "assistant/main_window_design.h"
 #include "assistant/program.h"
@@ -17,17 +14,6 @@ namespace {
 using platform::ComponentAddress;
 using platform::gbk;
 using platform::Prop;
-
-// A stored scheme number as the combo's item: the fraction cut off towards zero. Numbers beyond
-// the 32-bit range (or not numbers at all) must not reach the conversion; they give no item.
-int32_t scheme_item(double number) {
-  if (!std::isfinite(number)) return 0;
-  const double whole = std::trunc(number);
-  if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max()) {
-    return 0;
-  }
-  return static_cast<int32_t>(whole);
-}
 
 void restore_text(const char* key, ComponentAddress control, Prop prop) {
   const Text value = settings->read_text(gbk(key), platform::get_text(control, prop));
@@ -54,9 +40,8 @@ void write_content(const char* key, ComponentAddress edit) {
 }
 
 void choose_ringtone(ComponentAddress button, const char* title, const char* key) {
-  const Text path =
-      open_file_dialog(platform::runtime().native_window_handle(MAIN_WINDOW_NUMBER),
-                       platform::get_text(button, Prop::tag), gbk(title), Text("*.mp3|*.mp3"));
+  const Text path = open_file_dialog(main_window_handle(), platform::get_text(button, Prop::tag),
+                                     gbk(title), Text("*.mp3|*.mp3"));
   if (path.empty()) return;
   platform::set_component_property(button, Prop::tag, path);
   settings->write_text(gbk(key), path);
@@ -77,7 +62,10 @@ void restore_settings() {
 
   const double scheme = settings->read_number(
       gbk(KEY_COLOUR_SCHEME), platform::get_int(colour_scheme_combo, Prop::current_item));
-  platform::set_component_property(colour_scheme_combo, Prop::current_item, scheme_item(scheme));
+  // The fraction is cut off towards zero; a number beyond the 32-bit range saturates, and the list
+  // has no such item.
+  platform::set_component_property(colour_scheme_combo, Prop::current_item,
+                                   platform::saturate_to_int32(scheme));
   if (platform::get_int(colour_scheme_combo, Prop::current_item) < 1) {
     platform::set_component_property(colour_scheme_combo, Prop::current_item, int32_t{1});
   }

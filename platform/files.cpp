@@ -308,14 +308,18 @@ Text read_line_from_file(int32_t file) {
     ended = lf != std::string::npos;
     line = f->memory.substr(at, ended ? lf - at : std::string::npos);
   } else {
+    // Most lines are short: start small and grow, so a listing of a large file does not read
+    // 64 KB for every line.
     std::string chunk;
     int64_t offset = f->position;
+    int64_t size = 256;
     while (!ended) {
-      if (!read_at(f->fd, offset, 65536, chunk) || chunk.empty()) break;
+      if (!read_at(f->fd, offset, size, chunk) || chunk.empty()) break;
       size_t lf = chunk.find('\n');
       ended = lf != std::string::npos;
       line.append(chunk, 0, ended ? lf : chunk.size());
       offset += static_cast<int64_t>(chunk.size());
+      size = std::min<int64_t>(size * 2, 65536);
     }
   }
   f->position += static_cast<int64_t>(line.size()) + (ended ? 1 : 0);

@@ -608,4 +608,15 @@ int32_t find_last_path_separator(std::string_view path) {
 
 bool text_has_path_separator(std::string_view text) { return find_last_path_separator(text) != -1; }
 
+int32_t saturate_to_int32(double number) {
+  if (std::isnan(number)) return 0;
+  if (number >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  if (number <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  return static_cast<int32_t>(number);
+}
+
 }  // namespace platform

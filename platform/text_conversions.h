@@ -66,6 +66,8 @@ Bytes value_as_bytes(std::string_view text);
 // a decimal number (sign, digits, point, digits, exponent); 0 when there is none.
 double text_as_double(std::string_view text);
 float text_as_float(std::string_view text);
+// A number truncated toward zero into the 32-bit range, saturating at its ends (NaN gives 0).
+int32_t saturate_to_int32(double number);
 // Reads "2020年11月19日8时30分5秒" (time parts optional, from the right), "2020-11-19 08:30:05",
 // "2020/11/19 8:30" and the like; full-width digits are accepted. Any text that is no valid date
 // gives 1 January 100, 00:00:00.

@@ -24,17 +24,6 @@ Text suffixed(ComponentAddress component, const char* utf8_suffix) {
 
 Text name_of(ComponentAddress component) { return platform::component_design_name(component); }
 
-// A stored number put back into an integer property: truncated toward zero, and held to the 32-bit
-// range (a number written by hand into the file may lie far outside it, or be no number at all).
-int32_t truncate_to_int32(double number) {
-  if (std::isnan(number)) return 0;
-  if (number <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-    return std::numeric_limits<int32_t>::min();
-  if (number >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-    return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(number);
-}
-
 // The integer at the start of a text, leading blanks skipped; 0 when there is none.
 int32_t text_as_int(const Text& text) {
   size_t pos = 0;
@@ -193,11 +182,12 @@ bool save_int_property(SettingsStore& store, const Text& key, ComponentAddress c
   return store.write_number(key, platform::get_int(component, prop));
 }
 
+// A number written by hand into the file may lie far outside the 32-bit range, or be no number.
 void load_int_property(SettingsStore& store, const Text& key, ComponentAddress component,
                        Prop prop) {
   platform::set_component_property(
       component, prop,
-      truncate_to_int32(store.read_number(key, platform::get_int(component, prop))));
+      platform::saturate_to_int32(store.read_number(key, platform::get_int(component, prop))));
 }
 
 }  // namespace
@@ -305,15 +295,16 @@ void SettingsStore::load_window_size(WindowAddress window, const Text& window_na
   select_section(window_section(window_name));
   platform::set_component_property(
       self, Prop::placement,
-      truncate_to_int32(
+      platform::saturate_to_int32(
           read_number(platform::gbk("位置"), platform::get_int(self, Prop::placement))));
   if (platform::get_int(self, Prop::placement) >= 2) return;
   const double left = read_number(platform::gbk("左边"), platform::get_int(self, Prop::left));
   const double top = read_number(platform::gbk("顶边"), platform::get_int(self, Prop::top));
   const double width = read_number(platform::gbk("宽度"), platform::get_int(self, Prop::width));
   const double height = read_number(platform::gbk("高度"), platform::get_int(self, Prop::height));
-  platform::move_design_window(window, truncate_to_int32(left), truncate_to_int32(top),
-                               truncate_to_int32(width), truncate_to_int32(height));
+  platform::move_design_window(window, platform::saturate_to_int32(left),
+                               platform::saturate_to_int32(top), platform::saturate_to_int32(width),
+                               platform::saturate_to_int32(height));
 }
 
 }  // namespace settings

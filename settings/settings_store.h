@@ -171,6 +171,9 @@ class SettingsStore {
   Lookup find_section(const Text& section, int32_t& start, int32_t& header_pos,
                       int32_t& header_end);
   int32_t find_key_line(const Text& key, int32_t header_end);
+  // The value of the key whose line's CR LF is at k0: its first position and its length in bytes
+  // (to the next CR LF, or to the end of the text).
+  void value_range(int32_t k0, const Text& key, int32_t& start, int32_t& count);
   // The byte-value file of a key; empty when the section or key would leave the "inibin" folder.
   Text byte_file_path(const Text& key) const;
   Text read_typed(const Text& key, const Text& default_text);

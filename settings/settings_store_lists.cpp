@@ -75,27 +75,16 @@ bool section_above(const std::string& text, size_t o, size_t low, Text& name) {
 // position elsewhere, and the listing must still go on from the line after the one it read.
 bool read_line_at(int32_t file, int64_t& offset, Text& line) {
   line.clear();
-  int64_t length = open_file_length(file);
+  const int64_t length = open_file_length(file);
   if (length < 0 || offset >= length || !set_file_position(file, offset)) return false;
-  int64_t chunk = 256;
-  int64_t consumed = 0;
-  while (true) {
-    Bytes bytes = read_bytes_at_position(file, chunk);
-    if (bytes.empty()) {  // a read error or a file cut short meanwhile: stop here
-      offset = std::max(offset + consumed, length);
-      return consumed > 0;
-    }
-    size_t lf = bytes.find('\n');
-    if (lf != NONE) {
-      line.append(bytes, 0, lf);
-      offset += consumed + static_cast<int64_t>(lf) + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return true;
-    }
-    line.append(bytes);
-    consumed += static_cast<int64_t>(bytes.size());
-    chunk = std::min<int64_t>(chunk * 2, 1 << 16);
+  line = read_line_from_file(file);
+  const int64_t next = file_position(file);
+  if (next <= offset) {  // a read error or a file cut short meanwhile: stop here
+    offset = length;
+    return false;
   }
+  offset = next;
+  return true;
 }
 
 // The line source of the filtered listings: the held file, or a new in-memory file holding the

@@ -33,6 +33,13 @@ SettingsStore::Lookup SettingsStore::find_section(const Text& section, int32_t& 
   return Lookup::FOUND;
 }
 
+void SettingsStore::value_range(int32_t k0, const Text& key, int32_t& start, int32_t& count) {
+  start = k0 + 2 + text_byte_count(key) + 1;
+  const int32_t line_end = find_in_buffer(text_buffer, CRLF, start);
+  const int32_t last = line_end == -1 ? byte_buffer_length(text_buffer) : line_end - 1;
+  count = last - start + 1;
+}
+
 int32_t SettingsStore::find_key_line(const Text& key, int32_t header_end) {
   int32_t k0 = find_in_buffer(text_buffer, CRLF + key + "=", header_end);
   if (k0 == -1) return -1;
@@ -67,10 +74,8 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
 
     int32_t k0 = find_key_line(key, header_end);
     if (k0 != -1) {
-      int32_t v = k0 + 2 + text_byte_count(key) + 1;
-      int32_t line_end = find_in_buffer(text_buffer, CRLF, v);
-      int32_t n = line_end == -1 ? byte_buffer_length(text_buffer) : line_end - 1;
-      int32_t old_count = n - v + 1;
+      int32_t v = 0, old_count = 0;
+      value_range(k0, key, v, old_count);
       replace_buffer_bytes(text_buffer, v, old_count, value);
       if (held_file != 0 && old_count == text_byte_count(value)) {
         // Same length: overwriting in place leaves the same bytes as deleting and inserting.
@@ -103,10 +108,9 @@ Text SettingsStore::read_value(const Text& section, const Text& key, const Text&
     if (lookup == Lookup::NOT_FOUND) return default_value;
     int32_t k0 = find_key_line(key, header_end);
     if (k0 == -1) return default_value;
-    int32_t v = k0 + 2 + text_byte_count(key) + 1;
-    int32_t line_end = find_in_buffer(text_buffer, CRLF, v);
-    int32_t n = line_end == -1 ? byte_buffer_length(text_buffer) : line_end - 1;
-    Bytes bytes = get_buffer_bytes(text_buffer, v, n - v + 1);
+    int32_t v = 0, count = 0;
+    value_range(k0, key, v, count);
+    Bytes bytes = get_buffer_bytes(text_buffer, v, count);
     if (bytes.empty() && empty_is_default) return default_value;
     return bytes_as_text(bytes);
   }

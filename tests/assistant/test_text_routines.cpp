@@ -1,9 +1,7 @@
 // The pure text routines: character counting and cutting in the three line-break modes, the
-// elapsed-time text and the saturating conversion of period arithmetic.
+// elapsed-time text.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "assistant/cycle.h"
@@ -125,20 +123,6 @@ TEST(FormatDuration, SplitsIntoCalendarParts) {
   for (const auto& c : cases) {
     EXPECT_EQ(platform::utf8(format_duration(c.milliseconds)), c.expected) << c.milliseconds;
   }
-}
-
-TEST(SaturateToInt32, TruncatesAndSaturates) {
-  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-  const struct {
-    double number;
-    int32_t expected;
-  } cases[] = {
-      {0.0, 0},          {2.9, 2},           {-2.9, -2},           {3120.0, 3120},
-      {1e30 * 60, kMax}, {-1e30 * 60, kMin}, {2147483647.9, kMax}, {-2147483648.5, kMin},
-      {HUGE_VAL, kMax},  {-HUGE_VAL, kMin},  {std::nan(""), 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(saturate_to_int32(c.number), c.expected) << c.number;
 }
 
 }  // namespace

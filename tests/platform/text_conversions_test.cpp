@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "common/temp_folder.h"
@@ -154,6 +155,20 @@ TEST(DateTimes, TextAsDateTimeReadsTheWrittenFormsBack) {
        {"", "abc", "2020", "2020年13月1日", "2021年2月29日", "2020年1月1日25时", "99年1月1日",
         "2020年1月1日x", "1.5", "2020--11-19", "99999999999年1月1日"})
     EXPECT_EQ(text_as_date_time(gbk(invalid)).days, OLE_DATE_MIN) << invalid;
+}
+
+TEST(SaturateToInt32, TruncatesAndSaturates) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  const struct {
+    double number;
+    int32_t expected;
+  } cases[] = {
+      {0.0, 0},          {2.9, 2},           {-2.9, -2},           {3120.0, 3120},
+      {1e30 * 60, kMax}, {-1e30 * 60, kMin}, {2147483647.9, kMax}, {-2147483648.5, kMin},
+      {HUGE_VAL, kMax},  {-HUGE_VAL, kMin},  {std::nan(""), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(saturate_to_int32(c.number), c.expected) << c.number;
 }
 
 TEST(TextSearch, PositionsCountBytesFromOne) {
