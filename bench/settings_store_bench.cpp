@@ -118,11 +118,11 @@ void BM_WriteTextNewSection(benchmark::State& state) {
   close(store);
 }
 
-BENCHMARK(BM_ReadText)->Arg(100)->Arg(10000);
-BENCHMARK(BM_WriteTextSameLength)->Arg(100)->Arg(10000);
-BENCHMARK(BM_WriteTextLonger)->Arg(100)->Arg(10000);
-BENCHMARK(BM_WriteTextNewKey)->Arg(100)->Arg(10000);
-BENCHMARK(BM_WriteTextNewSection)->Arg(100)->Arg(10000);
+BENCHMARK(BM_ReadText)->Arg(100)->Arg(10000)->Arg(1000000);
+BENCHMARK(BM_WriteTextSameLength)->Arg(100)->Arg(10000)->Arg(1000000);
+BENCHMARK(BM_WriteTextLonger)->Arg(100)->Arg(10000)->Arg(1000000);
+BENCHMARK(BM_WriteTextNewKey)->Arg(100)->Arg(10000)->Arg(1000000);
+BENCHMARK(BM_WriteTextNewSection)->Arg(100)->Arg(10000)->Arg(1000000);
 
 }  // namespace
 

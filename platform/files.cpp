@@ -11,73 +11,61 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/file_io.h"
+#include "platform/file_table.h"
+#include "platform/redo_record.h"
 #include "platform/text_conversions.h"
 
 namespace platform {
-namespace {
 
-struct OpenFile {
-  int fd = -1;         // -1 for a file in memory
-  std::string memory;  // the data of a file in memory
-  int64_t position = 0;
-  int32_t holders = 1;
-};
+namespace file_table {
+namespace {
 
 std::mutex files_mutex;
 std::unordered_map<int32_t, OpenFile> open_files;
 int32_t last_number = 0;
 
-OpenFile* find_file(int32_t number) {
+}  // namespace
+
+std::mutex& guard() { return files_mutex; }
+
+OpenFile* find(int32_t number) {
   auto it = open_files.find(number);
   return it == open_files.end() ? nullptr : &it->second;
 }
 
-int32_t add_file(OpenFile file) {
-  do {
-    last_number = last_number == INT32_MAX ? 1 : last_number + 1;
-  } while (open_files.count(last_number) != 0);
-  open_files.emplace(last_number, std::move(file));
+int32_t add(OpenFile file) {
+  if (last_number == INT32_MAX) return 0;
+  open_files.emplace(++last_number, std::move(file));
   return last_number;
 }
 
-bool write_all_at(int fd, std::string_view bytes, int64_t offset) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, offset + done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
+bool drop(int32_t number) {
+  auto it = open_files.find(number);
+  if (it == open_files.end()) return false;
+  if (--it->second.holders > 0) return true;
+  release(it->second);
+  open_files.erase(it);
   return true;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+void release(OpenFile& file) {
+  if (file.record_fd >= 0) {
+    // A record still waiting belongs to a change that never reached the file: it stays for the
+    // next open. An empty one goes, while the file is still locked.
+    if (file.record_end == 0) unlink(redo_record_name(file.name).c_str());
+    ::close(file.record_fd);
+    file.record_fd = -1;
   }
-  return true;
+  if (file.fd >= 0) ::close(file.fd);  // closing releases the lock
+  file.fd = -1;
 }
 
-// Reads up to count bytes at offset; false on a read error.
-bool read_at(int fd, int64_t offset, int64_t count, std::string& out) {
-  out.clear();
-  char chunk[65536];
-  while (count > 0) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(count, sizeof chunk));
-    ssize_t n = pread(fd, chunk, want, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    out.append(chunk, static_cast<size_t>(n));
-    offset += n;
-    count -= n;
-  }
-  return true;
-}
+}  // namespace file_table
+
+namespace {
+
+using file_table::OpenFile;
 
 int64_t length_of(const OpenFile& f) {
   if (f.fd < 0) return static_cast<int64_t>(f.memory.size());
@@ -99,24 +87,28 @@ int open_native(const Text& path, int flags) {
   return fd;
 }
 
-// Only regular files are files here: a device may never end (/dev/zero) and a pipe may block
-// forever, so both are refused as if they could not be opened.
-bool is_regular_fd(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
+}  // namespace
 
-// Opens without blocking on a pipe; gives -1 for anything but a regular file.
-int open_regular(const Text& path, int flags) {
+// Only regular files are files here: a device may never end (/dev/zero) and a pipe may block
+// forever, so both are refused as if they could not be opened. Opens without blocking on a pipe;
+// gives -1 for anything but a regular file, whose status lands in `st`.
+int open_regular_file(const Text& path, int flags, struct stat& st) {
   int fd = open_native(path, flags | O_NONBLOCK);
   if (fd < 0) return -1;
-  if (!is_regular_fd(fd)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     errno = EINVAL;
     return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+namespace {
+
+int open_regular(const Text& path, int flags) {
+  struct stat st;
+  return open_regular_file(path, flags, st);
 }
 
 }  // namespace
@@ -144,53 +136,51 @@ int32_t open_file_shared(const Text& path, int32_t mode, int32_t share) {
     default:
       return 0;
   }
+  bool writing = mode != FILE_MODE_READ;
+  if (writing) file_io::keep_file_size_signal_from_killing();
   int fd = open_regular(path, flags);
   if (fd < 0) return 0;
-  bool writing = mode != FILE_MODE_READ;
   // Writers hold a shared lock; denying writers takes the exclusive one, which fails while anyone
   // writes, and makes every later writer fail.
-  int lock = share == FILE_SHARE_DENY_WRITE ? LOCK_EX : (writing ? LOCK_SH : 0);
-  if (lock != 0 && flock(fd, lock | LOCK_NB) != 0) {
+  int lock_kind = share == FILE_SHARE_DENY_WRITE ? LOCK_EX : (writing ? LOCK_SH : 0);
+  if (lock_kind != 0 && flock(fd, lock_kind | LOCK_NB) != 0) {
     ::close(fd);
     return 0;
   }
   OpenFile file;
   file.fd = fd;
-  std::lock_guard<std::mutex> guard(files_mutex);
-  return add_file(std::move(file));
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  int32_t number = file_table::add(std::move(file));
+  if (number == 0) ::close(fd);
+  return number;
 }
 
 int32_t open_text_as_file() {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  return add_file(OpenFile{});
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  return file_table::add(OpenFile{});
 }
 
 int32_t share_open_file(int32_t file) {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  OpenFile* f = find_file(file);
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  OpenFile* f = file_table::find(file);
   if (!f) return 0;
   ++f->holders;
   return file;
 }
 
 bool close_open_file(int32_t file) {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  auto it = open_files.find(file);
-  if (it == open_files.end()) return false;
-  if (--it->second.holders > 0) return true;
-  if (it->second.fd >= 0) ::close(it->second.fd);  // closing releases the lock
-  open_files.erase(it);
-  return true;
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  return file_table::drop(file);
 }
 
 bool is_open_file(int32_t file) {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  return find_file(file) != nullptr;
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  return file_table::find(file) != nullptr;
 }
 
 bool set_file_position(int32_t file, int64_t offset) {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  OpenFile* f = find_file(file);
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  OpenFile* f = file_table::find(file);
   if (!f || offset < 0) return false;
   f->position = offset;
   return true;
@@ -199,8 +189,8 @@ bool set_file_position(int32_t file, int64_t offset) {
 bool set_file_position_start(int32_t file) { return set_file_position(file, 0); }
 
 bool set_file_position_end(int32_t file) {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  OpenFile* f = find_file(file);
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  OpenFile* f = file_table::find(file);
   if (!f) return false;
   int64_t length = length_of(*f);
   if (length < 0) return false;
@@ -209,27 +199,27 @@ bool set_file_position_end(int32_t file) {
 }
 
 int64_t file_position(int32_t file) {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  OpenFile* f = find_file(file);
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  OpenFile* f = file_table::find(file);
   return f ? f->position : -1;
 }
 
 int64_t open_file_length(int32_t file) {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  OpenFile* f = find_file(file);
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  OpenFile* f = file_table::find(file);
   return f ? length_of(*f) : -1;
 }
 
 bool at_end_of_file(int32_t file) {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  OpenFile* f = find_file(file);
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  OpenFile* f = file_table::find(file);
   if (!f) return true;
   return f->position >= length_of(*f);
 }
 
 bool delete_file_bytes(int32_t file, int64_t count) {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  OpenFile* f = find_file(file);
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  OpenFile* f = file_table::find(file);
   if (!f) return false;
   int64_t length = length_of(*f);
   if (length < 0) return false;
@@ -240,15 +230,16 @@ bool delete_file_bytes(int32_t file, int64_t count) {
     f->memory.erase(static_cast<size_t>(at), static_cast<size_t>(n));
     return true;
   }
+  f->length = -1;  // a held file's length is looked up again at its next change
   std::string tail;
-  if (!read_at(f->fd, at + n, length - at - n, tail)) return false;
-  if (!write_all_at(f->fd, tail, at)) return false;
+  if (!file_io::read_at(f->fd, at + n, length - at - n, tail)) return false;
+  if (!file_io::write_all_at(f->fd, tail, at)) return false;
   return ftruncate(f->fd, length - n) == 0;
 }
 
 bool insert_file_bytes(int32_t file, std::string_view bytes) {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  OpenFile* f = find_file(file);
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  OpenFile* f = file_table::find(file);
   if (!f) return false;
   int64_t length = length_of(*f);
   if (length < 0) return false;
@@ -258,38 +249,40 @@ bool insert_file_bytes(int32_t file, std::string_view bytes) {
     f->position = at + static_cast<int64_t>(bytes.size());
     return true;
   }
+  f->length = -1;
   std::string moved;
-  if (!read_at(f->fd, at, length - at, moved)) return false;
+  if (!file_io::read_at(f->fd, at, length - at, moved)) return false;
   moved.insert(0, bytes);
-  if (!write_all_at(f->fd, moved, at)) return false;
+  if (!file_io::write_all_at(f->fd, moved, at)) return false;
   f->position = at + static_cast<int64_t>(bytes.size());
   return true;
 }
 
 bool write_bytes_at_position(int32_t file, std::string_view bytes) {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  OpenFile* f = find_file(file);
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  OpenFile* f = file_table::find(file);
   if (!f) return false;
   if (f->fd < 0) {
     size_t at = static_cast<size_t>(f->position);
     if (f->memory.size() < at + bytes.size()) f->memory.resize(at + bytes.size());
     f->memory.replace(at, bytes.size(), bytes);
-  } else if (!write_all_at(f->fd, bytes, f->position)) {
-    return false;
+  } else {
+    f->length = -1;
+    if (!file_io::write_all_at(f->fd, bytes, f->position)) return false;
   }
   f->position += static_cast<int64_t>(bytes.size());
   return true;
 }
 
 Bytes read_bytes_at_position(int32_t file, int64_t count) {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  OpenFile* f = find_file(file);
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  OpenFile* f = file_table::find(file);
   if (!f || count <= 0) return Bytes();
   Bytes out;
   if (f->fd < 0) {
     if (f->position < static_cast<int64_t>(f->memory.size()))
       out = f->memory.substr(static_cast<size_t>(f->position), static_cast<size_t>(count));
-  } else if (!read_at(f->fd, f->position, count, out)) {
+  } else if (!file_io::read_at(f->fd, f->position, count, out)) {
     return Bytes();
   }
   f->position += static_cast<int64_t>(out.size());
@@ -297,8 +290,8 @@ Bytes read_bytes_at_position(int32_t file, int64_t count) {
 }
 
 Text read_line_from_file(int32_t file) {
-  std::lock_guard<std::mutex> guard(files_mutex);
-  OpenFile* f = find_file(file);
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  OpenFile* f = file_table::find(file);
   if (!f) return Text();
   Text line;
   bool ended = false;
@@ -314,7 +307,7 @@ Text read_line_from_file(int32_t file) {
     int64_t offset = f->position;
     int64_t size = 256;
     while (!ended) {
-      if (!read_at(f->fd, offset, size, chunk) || chunk.empty()) break;
+      if (!file_io::read_at(f->fd, offset, size, chunk) || chunk.empty()) break;
       size_t lf = chunk.find('\n');
       ended = lf != std::string::npos;
       line.append(chunk, 0, ended ? lf : chunk.size());
@@ -328,28 +321,23 @@ Text read_line_from_file(int32_t file) {
 }
 
 bool write_whole_file(const Text& path, std::string_view bytes) {
-  int fd = open_regular(path, O_WRONLY | O_CREAT);
+  file_io::keep_file_size_signal_from_killing();
+  // A symbolic link at the target is not followed: the bytes would land wherever it points.
+  int fd = open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW);
   if (fd < 0) return false;
-  bool ok = flock(fd, LOCK_SH | LOCK_NB) == 0 && ftruncate(fd, 0) == 0 && write_all(fd, bytes);
+  bool ok = flock(fd, LOCK_SH | LOCK_NB) == 0 && ftruncate(fd, 0) == 0 &&
+            file_io::write_all(fd, bytes);
   ok = ::close(fd) == 0 && ok;
   return ok;
 }
 
 ReadOutcome read_whole_file_into(const Text& path, Bytes& contents) {
-  int fd = open_regular(path, O_RDONLY);
+  struct stat st;
+  int fd = open_regular_file(path, O_RDONLY, st);
   if (fd < 0) return ReadOutcome::CANNOT_OPEN;
-  contents.clear();
-  char chunk[65536];
-  bool complete = true;
-  while (true) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) complete = false;
-    if (n <= 0) break;
-    contents.append(chunk, static_cast<size_t>(n));
-  }
+  bool whole = file_io::read_sized(fd, st.st_size, contents);
   ::close(fd);
-  return complete ? ReadOutcome::COMPLETE : ReadOutcome::PARTIAL;
+  return whole ? ReadOutcome::COMPLETE : ReadOutcome::PARTIAL;
 }
 
 Bytes read_whole_file(const Text& path) {

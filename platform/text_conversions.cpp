@@ -310,7 +310,11 @@ DateTime date_time_from_parts(const DateTimeParts& p) {
 }
 
 DateTimeParts date_time_to_parts(DateTime value) {
-  double linear = std::isnan(value.days) ? OLE_DATE_MIN : linear_from_ole(value.days);
+  // Every instant outside the range shows as its nearer end; infinities are no exception, and
+  // not-a-number shows as the earliest instant, as an invalid date text reads.
+  double linear = std::isfinite(value.days) ? linear_from_ole(value.days)
+                  : value.days > 0          ? OLE_DATE_MAX
+                                            : OLE_DATE_MIN;
   linear = std::clamp(linear, OLE_DATE_MIN, OLE_DATE_MAX);
   double day = std::floor(linear);
   int64_t seconds = std::llround((linear - day) * 86400.0);

@@ -2,7 +2,10 @@
 // section of the typed operations, the edit queue and the class's message box.
 #include "settings/settings_store.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
+#include "platform/held_file.h"
 #include "platform/ui_hooks.h"
 
 namespace settings {
@@ -33,10 +36,13 @@ void SettingsStore::destroy() {
 SettingsStore* SettingsStore::copy() {
   auto* other = new SettingsStore();
   other->text_buffer = text_buffer;
-  // The copy becomes a second holder of the same open file: it writes through to the same file,
-  // and the file stays open until the last holder closes it, so neither ever writes to a file
-  // number that has been closed.
-  other->held_file = held_file != 0 ? share_open_file(held_file) : 0;
+  // The copy holds the same file number and writes through to the same file. Whichever of the two
+  // closes first closes the number for both: the other's writes then fail (numbers are never
+  // given again), and the file is free for another open at once.
+  other->held_file = held_file;
+  other->unsynced_from = unsynced_from;
+  other->unsynced_to = unsynced_to;
+  other->hold_missing = hold_missing;
   other->loaded_name = loaded_name;
   other->busy = busy;
   other->pending_operations = pending_operations;
@@ -54,11 +60,16 @@ SettingsStore* SettingsStore::copy() {
 
 void SettingsStore::close() {
   if (held_file != 0) {
+    // One last try for a change that has not reached the file yet; when it fails too, the record
+    // of it stays beside the file for the next open.
+    held_file_sync();
     close_open_file(held_file);
     held_file = 0;
   }
   clear_buffer(text_buffer);
   forget_section_cache();
+  forget_held_file_marks();
+  hold_missing = false;
 }
 
 bool SettingsStore::save() { return write_whole_file(loaded_name, get_buffer_bytes(text_buffer)); }
@@ -66,19 +77,30 @@ bool SettingsStore::save() { return write_whole_file(loaded_name, get_buffer_byt
 bool SettingsStore::load_file(const Text& name, bool keep_closed) {
   close();
   loaded_name = name;
-  load_file_into_buffer(text_buffer, name);
   forget_section_cache();
   if (keep_closed) {
+    load_file_into_buffer(text_buffer, name);
     held_file = 0;
     return true;
   }
-  held_file = open_file_shared(name, FILE_MODE_READ_WRITE_CREATE, FILE_SHARE_DENY_WRITE);
+  // One open and one read: the lock is taken on the descriptor that reads, and a change that a
+  // killed process left half done is finished or dropped before the text is read.
+  Bytes contents;
+  HeldFileLoad load = open_held_file(name, contents);
+  text_buffer.data = std::move(contents);
+  held_file = load.file;
+  hold_missing = held_file == 0;
+  if (load.unsynced_from >= 0) {
+    held_file_mark(static_cast<int32_t>(load.unsynced_from) + 1, 0, 1);
+    held_file_sync();
+  }
   return held_file != 0;
 }
 
 void SettingsStore::reload() {
-  // The result is not looked at: a file that cannot be read leaves the text as it was.
-  load_file_into_buffer(text_buffer, loaded_name);
+  // The result is not looked at: a file that cannot be read leaves the text as it was. A text read
+  // whole from the file equals it.
+  if (load_file_into_buffer(text_buffer, loaded_name)) forget_held_file_marks();
   forget_section_cache();
 }
 
@@ -141,27 +163,34 @@ void SettingsStore::forget_section_cache() {
   cache_hit = 0;
 }
 
-void SettingsStore::held_file_delete(int32_t position, int32_t count) {
+void SettingsStore::held_file_mark(int32_t position, int32_t old_count, int32_t new_count) {
   if (held_file == 0) return;
-  set_file_position(held_file, position - 1);
-  delete_file_bytes(held_file, count);
+  int32_t to = old_count == new_count ? position + new_count : UNSYNCED_TO_END;
+  unsynced_from = unsynced_from == -1 ? position : std::min(unsynced_from, position);
+  unsynced_to = std::max(unsynced_to, to);
 }
 
-void SettingsStore::held_file_insert(int32_t position, std::string_view bytes) {
-  if (held_file == 0) return;
-  set_file_position(held_file, position - 1);
-  insert_file_bytes(held_file, bytes);
+bool SettingsStore::held_file_sync() {
+  if (held_file == 0) return !hold_missing;
+  if (unsynced_from == -1) return true;
+  const std::string& text = text_buffer.data;
+  const auto length = static_cast<int64_t>(text.size());
+  const int64_t from = std::min<int64_t>(unsynced_from - 1, length);
+  const int64_t to = unsynced_to == UNSYNCED_TO_END ? length : std::min<int64_t>(unsynced_to - 1, length);
+  std::string_view bytes(text.data() + from, static_cast<size_t>(std::max<int64_t>(to - from, 0)));
+  if (!write_held_file(held_file, from, bytes, length)) return false;
+  forget_held_file_marks();
+  return true;
 }
 
-void SettingsStore::held_file_replace(int32_t position, int32_t count, std::string_view bytes) {
-  held_file_delete(position, count);
-  if (!bytes.empty()) held_file_insert(position, bytes);
+bool SettingsStore::held_file_changed(int32_t position, int32_t old_count, int32_t new_count) {
+  held_file_mark(position, old_count, new_count);
+  return held_file_sync();
 }
 
-void SettingsStore::held_file_append(std::string_view bytes) {
-  if (held_file == 0) return;
-  set_file_position_end(held_file);
-  insert_file_bytes(held_file, bytes);
+void SettingsStore::forget_held_file_marks() {
+  unsynced_from = -1;
+  unsynced_to = -1;
 }
 
 Text file_base_name(const Text& path) {

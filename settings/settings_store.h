@@ -6,6 +6,7 @@
 // operations report by their results.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -156,12 +157,16 @@ class SettingsStore {
   void forget_section_cache();
   // Enters an edit into the queue and runs the queue when it is idle.
   int32_t enter_queue(int32_t kind, std::vector<Text> texts);
-  // The held file, when there is one, changed at a 1-based text position.
-  void held_file_delete(int32_t position, int32_t count);
-  void held_file_insert(int32_t position, std::string_view bytes);
-  void held_file_append(std::string_view bytes);
-  // The held file's `count` bytes at the position deleted and `bytes` inserted in their place.
-  void held_file_replace(int32_t position, int32_t count, std::string_view bytes);
+  // The held file follows the text. Each change of the text is marked here first: the `old_count`
+  // bytes at the 1-based `position` became `new_count` bytes. held_file_sync then writes what the
+  // marks cover in one write from the text itself (only the changed bytes when the length stayed,
+  // else everything from the first mark to the end). It gives false when that did not reach the
+  // file, also when a hold was asked for and not had or the held file has been closed; the marks
+  // then stay, so the next sync starts from the earliest byte the file may lack.
+  void held_file_mark(int32_t position, int32_t old_count, int32_t new_count);
+  bool held_file_sync();
+  // Both at once, for an edit that makes one change.
+  bool held_file_changed(int32_t position, int32_t old_count, int32_t new_count);
 
  private:
   // Section lookup shared by write_value and read_value, through the section cache. Gives the
@@ -178,6 +183,17 @@ class SettingsStore {
   Text byte_file_path(const Text& key) const;
   Text read_typed(const Text& key, const Text& default_text);
   bool write_typed(const Text& key, const Text& value_text);
+  void forget_held_file_marks();
+
+  // What the held file may lack of the text: positions from unsynced_from (from 1) up to, not
+  // including, unsynced_to; UNSYNCED_TO_END when the text's length changed, so that the file must
+  // be written to the end. unsynced_from is -1 when the file equals the text.
+  static constexpr int32_t UNSYNCED_TO_END = INT32_MAX;
+  int32_t unsynced_from = -1;
+  int32_t unsynced_to = -1;
+  // load_file was asked to hold the file and could not (another copy holds it, it is read-only,
+  // ...): edits still change the text but report that they did not reach the file.
+  bool hold_missing = false;
 };
 
 // Makes a new store with every field at its value at creation. The caller keeps it (the program

@@ -73,9 +73,8 @@ int32_t SettingsStore::delete_key_or_section(const Text& section, const Text& ke
   }
 
   delete_from_buffer(text_buffer, from, count);
-  held_file_delete(from, count);
   forget_section_cache();
-  return RESULT_OK;
+  return held_file_changed(from, count, 0) ? RESULT_OK : RESULT_FAILED;
 }
 
 int32_t SettingsStore::rename_section(const Text& section, const Text& new_name, bool immediate) {
@@ -84,9 +83,8 @@ int32_t SettingsStore::rename_section(const Text& section, const Text& new_name,
   if (p == -1) return RESULT_NO_SECTION;
   int32_t count = text_byte_count(section);
   replace_buffer_bytes(text_buffer, p + 1, count, new_name);
-  held_file_replace(p + 1, count, new_name);
   forget_section_cache();
-  return RESULT_OK;
+  return held_file_changed(p + 1, count, text_byte_count(new_name)) ? RESULT_OK : RESULT_FAILED;
 }
 
 int32_t SettingsStore::rename_key(const Text& section, const Text& key, const Text& new_key,
@@ -101,24 +99,23 @@ int32_t SettingsStore::rename_key(const Text& section, const Text& key, const Te
   int32_t k = k0 + 2;
   int32_t q = find_in_buffer(text_buffer, "=", k);
   replace_buffer_bytes(text_buffer, k, q - k, new_key);
-  held_file_replace(k, q - k, new_key);
   forget_section_cache();
-  return RESULT_OK;
+  return held_file_changed(k, q - k, text_byte_count(new_key)) ? RESULT_OK : RESULT_FAILED;
 }
 
 Text SettingsStore::get_all_text() { return bytes_as_text(get_buffer_bytes(text_buffer)); }
 
 void SettingsStore::set_all_text(const Text& text, bool append) {
-  if (!append) {
-    clear_buffer(text_buffer);
-    if (held_file != 0) {
-      set_file_position_start(held_file);
-      delete_file_bytes(held_file, open_file_length(held_file));
-    }
-  }
+  const int32_t old_length = byte_buffer_length(text_buffer);
+  if (!append) clear_buffer(text_buffer);
   Bytes bytes = value_as_bytes(text);
   append_to_buffer(text_buffer, bytes);
-  held_file_append(bytes);
+  // Nothing to report to: a failure stays marked and the next edit writes the file again.
+  if (append) {
+    held_file_changed(old_length + 1, 0, text_byte_count(bytes));
+  } else {
+    held_file_changed(1, old_length, text_byte_count(bytes));
+  }
   forget_section_cache();
 }
 

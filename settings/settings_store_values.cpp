@@ -65,8 +65,9 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
       start = length;
       Text header = (length == 0 ? Text() : CRLF) + "[" + section + "]";
       append_to_buffer(text_buffer, header);
-      held_file_append(header);
+      held_file_mark(length + 1, 0, text_byte_count(header));
       if (++appends <= 10) continue;
+      held_file_sync();
       show_settings_message(gbk("配置模块出现意外，可能导致无法正常保存！详情请咨询澄枫。"), 48);
       show_message_box(bytes_as_text(get_buffer_bytes(text_buffer)), 0);
       return RESULT_FAILED;
@@ -77,14 +78,8 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
       int32_t v = 0, old_count = 0;
       value_range(k0, key, v, old_count);
       replace_buffer_bytes(text_buffer, v, old_count, value);
-      if (held_file != 0 && old_count == text_byte_count(value)) {
-        // Same length: overwriting in place leaves the same bytes as deleting and inserting.
-        set_file_position(held_file, v - 1);
-        write_bytes_at_position(held_file, value);
-      } else {
-        held_file_replace(v, old_count, value);
-      }
-      return RESULT_OK;
+      // The whole write (a new section, its key line and the value) reaches the file at once.
+      return held_file_changed(v, old_count, text_byte_count(value)) ? RESULT_OK : RESULT_FAILED;
     }
 
     // The key is missing: its line goes in at the end of the section's last line, before the first
@@ -93,7 +88,7 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
     if (q == -1) q = byte_buffer_length(text_buffer) + 1;
     Text line = CRLF + key + "=";
     insert_into_buffer(text_buffer, q, line);
-    held_file_insert(q, line);
+    held_file_mark(q, 0, text_byte_count(line));
   }
 }
 

@@ -65,7 +65,8 @@ TEST_F(StoreTest, AFileThatCannotBeCreatedLeavesAWorkingStoreInMemory) {
   EXPECT_EQ(store_->held_file, 0);
   EXPECT_EQ(text_of(*store_), "");
   store_->select_section("A");
-  EXPECT_TRUE(store_->write_number("k", 5));
+  // The value reaches the text, and the write says that it reached no file.
+  EXPECT_FALSE(store_->write_number("k", 5));
   EXPECT_EQ(store_->read_number("k"), 5);
   EXPECT_FALSE(store_->save());
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/no"));
@@ -104,7 +105,7 @@ TEST_F(StoreTest, AReadOnlyFileIsReadButNeverHeld) {
   EXPECT_FALSE(store_->open(p));
   EXPECT_EQ(store_->held_file, 0);
   EXPECT_EQ(text_of(*store_), before);
-  EXPECT_EQ(store_->write_value("A", "k", "2"), RESULT_OK);
+  EXPECT_EQ(store_->write_value("A", "k", "2"), RESULT_FAILED);  // the text only: not a success
   EXPECT_EQ(store_->read_value("A", "k"), "2");
   EXPECT_FALSE(store_->save());
   EXPECT_EQ(platform::read_whole_file(p), before);
@@ -139,8 +140,8 @@ TEST_F(StoreTest, HeldFileWriteErrorsNeverCrash) {
   int32_t new_section = store_->write_value("B", "n", "3");
   setrlimit(RLIMIT_FSIZE, &old_limit);
   signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(long_value, RESULT_OK);
-  EXPECT_EQ(new_section, RESULT_OK);
+  EXPECT_EQ(long_value, RESULT_FAILED);
+  EXPECT_EQ(new_section, RESULT_FAILED);
   EXPECT_EQ(store_->read_value("A", "k"), "a value much longer than the limit");
   EXPECT_EQ(store_->read_value("B", "n"), "3");
   EXPECT_LE(disk(p).size(), 12u);
@@ -150,7 +151,7 @@ TEST_F(StoreTest, HeldFileWriteErrorsNeverCrash) {
   StorePtr store(create_settings_object());
   ASSERT_TRUE(store->open(q));
   platform::close_open_file(store->held_file);
-  EXPECT_EQ(store->write_value("A", "k", "22"), RESULT_OK);
+  EXPECT_EQ(store->write_value("A", "k", "22"), RESULT_FAILED);
   EXPECT_EQ(text_of(*store), "[A]\r\nk=22");
   EXPECT_EQ(disk(q), "[A]\r\nk=1");
 }

@@ -80,7 +80,9 @@ TEST_F(StoreTest, ASecondStoreOnTheSameFileReadsButNeverWrites) {
   EXPECT_FALSE(second->open(p));
   EXPECT_EQ(second->held_file, 0);
   EXPECT_EQ(second->read_value("A", "k"), "1");
-  EXPECT_EQ(second->write_value("A", "k", "other"), RESULT_OK);  // into its text only
+  // Into its text only, and the write says so.
+  EXPECT_EQ(second->write_value("A", "k", "other"), RESULT_FAILED);
+  EXPECT_EQ(second->read_value("A", "k"), "other");
   EXPECT_FALSE(second->save());
   EXPECT_EQ(disk(p), "[A]\r\nk=1");
   EXPECT_EQ(store_->write_value("A", "k", "2"), RESULT_OK);
@@ -89,7 +91,7 @@ TEST_F(StoreTest, ASecondStoreOnTheSameFileReadsButNeverWrites) {
   EXPECT_EQ(disk(p), "[A]\r\nk=2");
 }
 
-TEST_F(StoreTest, ACopySharesTheHeldFileUntilItsLastHolderCloses) {
+TEST_F(StoreTest, ACopyWritesToTheSameFileUntilEitherOfThemCloses) {
   Text p = open_with("[A]\r\nk=1");
   store_->select_section("A");
   StorePtr copy(store_->copy());
@@ -100,18 +102,31 @@ TEST_F(StoreTest, ACopySharesTheHeldFileUntilItsLastHolderCloses) {
   EXPECT_EQ(copy->write_value("A", "k", "22"), RESULT_OK);
   EXPECT_EQ(disk(p), "[A]\r\nk=22");
   EXPECT_EQ(text_of(*store_), "[A]\r\nk=1");  // the texts are separate
-  // The original closes: the copy still holds the file and still writes to it, and the file
-  // still denies other writers.
+  // The original closes: the shared number is closed for the copy too, whose writes now fail
+  // and never reach the file.
   store_->close();
-  EXPECT_EQ(store_->held_file, 0);
-  EXPECT_EQ(copy->write_value("A", "k", "333"), RESULT_OK);
-  EXPECT_EQ(disk(p), "[A]\r\nk=333");
+  EXPECT_EQ(copy->write_value("A", "k", "333"), RESULT_FAILED);
+  EXPECT_FALSE(copy->write_text("k", "4444"));
+  EXPECT_EQ(disk(p), "[A]\r\nk=22");
+  // The file is free at once: the original loads and holds it again.
+  EXPECT_TRUE(store_->load_file(p));
+  EXPECT_EQ(store_->read_value("A", "k"), "22");
+  EXPECT_EQ(store_->write_value("A", "k", "5"), RESULT_OK);
+  EXPECT_EQ(disk(p), "[A]\r\nk=5");
+  // A copy that closes first closes the original's number alike.
+  StorePtr second_copy(store_->copy());
+  second_copy->close();
+  EXPECT_EQ(store_->write_value("A", "k", "6"), RESULT_FAILED);
+  EXPECT_EQ(disk(p), "[A]\r\nk=5");
+  // Another store can open it; the old holders' closing and destruction leave its hold alone.
+  StorePtr other(create_settings_object());
+  EXPECT_TRUE(other->open(p));
+  store_->close();
+  copy.reset();
+  second_copy.reset();
+  EXPECT_EQ(other->write_value("A", "k", "7"), RESULT_OK);
+  EXPECT_EQ(disk(p), "[A]\r\nk=7");
   EXPECT_FALSE(platform::write_whole_file(p, "x"));
-  // The original writes into its (now empty) text only.
-  EXPECT_EQ(store_->write_value("A", "k", "9"), RESULT_OK);
-  EXPECT_EQ(disk(p), "[A]\r\nk=333");
-  copy->close();
-  EXPECT_TRUE(platform::write_whole_file(p, "x"));
 }
 
 TEST_F(StoreTest, ACopyCarriesTheQueueAndTheCache) {

@@ -1,0 +1,165 @@
+#include "platform/file_io.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <mutex>
+#include <vector>
+
+#include "platform/file_faults.h"
+
+namespace platform {
+namespace {
+
+std::atomic<FileFault> fault_kind{FileFault::NONE};
+std::atomic<int32_t> fault_skip{0};
+std::atomic<int32_t> fault_count{0};
+
+// The fault that the next call of the given kind meets, counting the call.
+FileFault next_fault(bool reading) {
+  FileFault kind = fault_kind.load();
+  if (kind == FileFault::NONE || (kind == FileFault::READ_SHORT) != reading) return FileFault::NONE;
+  if (fault_skip.load() > 0) {
+    fault_skip.fetch_sub(1);
+    return FileFault::NONE;
+  }
+  if (fault_count.fetch_sub(1) <= 1) fault_kind.store(FileFault::NONE);
+  return kind;
+}
+
+size_t total_size(const iovec* pieces, int count) {
+  size_t total = 0;
+  for (int i = 0; i < count; ++i) total += pieces[i].iov_len;
+  return total;
+}
+
+// The pieces with the first `done` bytes dropped and at most `limit` bytes kept.
+std::vector<iovec> remaining(const iovec* pieces, int count, size_t done, size_t limit) {
+  std::vector<iovec> out;
+  for (int i = 0; i < count && limit > 0; ++i) {
+    size_t len = pieces[i].iov_len;
+    if (done >= len) {
+      done -= len;
+      continue;
+    }
+    size_t take = std::min(len - done, limit);
+    out.push_back({static_cast<char*>(pieces[i].iov_base) + done, take});
+    limit -= take;
+    done = 0;
+  }
+  return out;
+}
+
+bool write_pieces(int fd, const iovec* pieces, int count, int64_t offset, size_t limit) {
+  size_t done = 0;
+  while (done < limit) {
+    std::vector<iovec> rest = remaining(pieces, count, done, limit - done);
+    int n_pieces = static_cast<int>(std::min<size_t>(rest.size(), IOV_MAX));
+    ssize_t n = offset < 0 ? writev(fd, rest.data(), n_pieces)
+                           : pwritev(fd, rest.data(), n_pieces, offset + static_cast<int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// A negative offset writes at the descriptor's position.
+bool write_with_faults(int fd, const iovec* pieces, int count, int64_t offset) {
+  const size_t total = total_size(pieces, count);
+  switch (next_fault(false)) {
+    case FileFault::WRITE_NO_SPACE:
+      errno = ENOSPC;
+      return false;
+    case FileFault::WRITE_SHORT:
+      write_pieces(fd, pieces, count, offset, total / 2);
+      errno = ENOSPC;
+      return false;
+    case FileFault::WRITE_EXIT_BEFORE:
+      _exit(FILE_FAULT_EXIT_STATUS);
+    case FileFault::WRITE_EXIT_MIDWAY:
+      write_pieces(fd, pieces, count, offset, total / 2);
+      _exit(FILE_FAULT_EXIT_STATUS);
+    case FileFault::WRITE_EXIT_AFTER:
+      write_pieces(fd, pieces, count, offset, total);
+      _exit(FILE_FAULT_EXIT_STATUS);
+    default:
+      return write_pieces(fd, pieces, count, offset, total);
+  }
+}
+
+void do_nothing(int) {}
+
+}  // namespace
+
+void set_file_fault(FileFault fault, int32_t skip, int32_t count) {
+  fault_kind.store(FileFault::NONE);
+  fault_skip.store(skip);
+  fault_count.store(count);
+  if (count > 0) fault_kind.store(fault);
+}
+
+namespace file_io {
+
+bool write_all_at(int fd, const iovec* pieces, int count, int64_t offset) {
+  return write_with_faults(fd, pieces, count, std::max<int64_t>(offset, 0));
+}
+
+bool write_all_at(int fd, std::string_view bytes, int64_t offset) {
+  iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
+  return write_all_at(fd, &piece, 1, offset);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
+  return write_with_faults(fd, &piece, 1, -1);
+}
+
+bool read_at(int fd, int64_t offset, int64_t count, std::string& out) {
+  out.clear();
+  if (count <= 0) return true;
+  const bool short_read = next_fault(true) == FileFault::READ_SHORT;
+  if (short_read) count /= 2;
+  out.resize(static_cast<size_t>(count));
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = pread(fd, out.data() + done, out.size() - done, offset + static_cast<int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.resize(done);
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  out.resize(done);
+  return true;
+}
+
+bool read_sized(int fd, int64_t size, std::string& out) {
+  return read_at(fd, 0, size, out) && static_cast<int64_t>(out.size()) == size;
+}
+
+void keep_file_size_signal_from_killing() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (sigaction(SIGXFSZ, nullptr, &current) != 0) return;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction quiet {};
+    quiet.sa_handler = do_nothing;
+    sigemptyset(&quiet.sa_mask);
+    quiet.sa_flags = SA_RESTART;
+    sigaction(SIGXFSZ, &quiet, nullptr);
+  });
+}
+
+}  // namespace file_io
+}  // namespace platform

@@ -1,0 +1,185 @@
+#include "platform/held_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/file_table.h"
+#include "platform/files.h"
+#include "platform/redo_record.h"
+
+namespace platform {
+namespace {
+
+using file_table::OpenFile;
+
+std::atomic<bool> records_on{true};
+
+// The record file is never reached through a symbolic link: a link planted there would send the
+// record's bytes, and the emptying after each change, to the file it points to.
+int open_record_file(const std::string& name, int flags) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool replay_to_file(int fd, const RedoRecord& r) {
+  if (!file_io::write_all_at(fd, r.bytes, r.offset)) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  return st.st_size == r.new_length || ftruncate(fd, r.new_length) == 0;
+}
+
+void replay_to_contents(std::string& contents, const RedoRecord& r) {
+  const size_t at = static_cast<size_t>(r.offset);
+  if (contents.size() < at + r.bytes.size()) contents.resize(at + r.bytes.size());
+  contents.replace(at, r.bytes.size(), r.bytes);
+  contents.resize(static_cast<size_t>(r.new_length));
+}
+
+int64_t record_size(const RedoRecord& r) {
+  return static_cast<int64_t>(REDO_HEADER_SIZE + r.bytes.size() + REDO_TRAILER_SIZE);
+}
+
+// Finishes the changes whose records wait beside the freshly locked file. The records that could
+// not be put into the file are left in `unapplied` (and stay in the record file); records of
+// another file (one that replaced the file at its name) are dropped.
+void recover(OpenFile& held, const struct stat& st, std::string& record_data,
+             std::vector<RedoRecord>& unapplied) {
+  held.record_fd = open_record_file(redo_record_name(held.name), O_RDWR);
+  if (held.record_fd < 0) return;
+  struct stat rst;
+  if (fstat(held.record_fd, &rst) != 0 || rst.st_size == 0) return;
+  file_io::read_sized(held.record_fd, rst.st_size, record_data);  // a damaged end is dropped
+  std::vector<RedoRecord> records = parse_redo_records(record_data);
+  size_t applied = 0;
+  while (applied < records.size() && records[applied].inode == static_cast<uint64_t>(st.st_ino) &&
+         replay_to_file(held.fd, records[applied]))
+    ++applied;
+  if (applied < records.size() && records[applied].inode == static_cast<uint64_t>(st.st_ino)) {
+    unapplied.assign(records.begin() + static_cast<std::ptrdiff_t>(applied), records.end());
+    for (const RedoRecord& r : records) held.record_end += record_size(r);
+    return;
+  }
+  if (ftruncate(held.record_fd, 0) != 0) held.record_end = static_cast<int64_t>(rst.st_size);
+}
+
+// Whether the open file is still the one at its name: not deleted, not renamed away, not replaced.
+bool still_at_its_name(const OpenFile& f) {
+  struct stat open_st, named_st;
+  if (fstat(f.fd, &open_st) != 0 || open_st.st_nlink == 0) return false;
+  if (stat(f.name.c_str(), &named_st) != 0) return false;
+  return named_st.st_ino == open_st.st_ino && named_st.st_dev == open_st.st_dev;
+}
+
+}  // namespace
+
+HeldFileLoad open_held_file(const Text& path, Bytes& contents) {
+  file_io::keep_file_size_signal_from_killing();
+  HeldFileLoad out;
+  struct stat st;
+  int fd = open_regular_file(path, O_RDWR | O_CREAT, st);
+  if (fd < 0) {
+    // Read-only, or in a folder that cannot take it: read what there is; nothing is held.
+    out.whole = read_whole_file_into(path, contents) == ReadOutcome::COMPLETE;
+    return out;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Another copy holds it, and with it any record beside it: read the file, touch nothing.
+    out.whole = file_io::read_sized(fd, st.st_size, contents);
+    ::close(fd);
+    return out;
+  }
+  OpenFile held;
+  held.fd = fd;
+  held.name = native_path(path);
+  held.inode = static_cast<uint64_t>(st.st_ino);
+  held.device = static_cast<uint64_t>(st.st_dev);
+  std::string record_data;
+  std::vector<RedoRecord> unapplied;
+  recover(held, st, record_data, unapplied);
+  if (fstat(fd, &st) != 0 || !file_io::read_sized(fd, st.st_size, contents)) {
+    std::lock_guard<std::mutex> lock(file_table::guard());
+    file_table::release(held);
+    return out;
+  }
+  out.whole = true;
+  held.length = st.st_size;
+  for (const RedoRecord& r : unapplied) {
+    replay_to_contents(contents, r);
+    out.unsynced_from = out.unsynced_from < 0 ? r.offset : std::min(out.unsynced_from, r.offset);
+  }
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  out.file = file_table::add(held);
+  if (out.file == 0) file_table::release(held);
+  return out;
+}
+
+bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64_t new_length) {
+  std::lock_guard<std::mutex> lock(file_table::guard());
+  OpenFile* f = file_table::find(file);
+  if (!f || offset < 0 || new_length < 0) return false;
+  if (f->fd < 0) {
+    const size_t at = static_cast<size_t>(offset);
+    if (f->memory.size() < at + bytes.size()) f->memory.resize(at + bytes.size());
+    f->memory.replace(at, bytes.size(), bytes);
+    f->memory.resize(static_cast<size_t>(new_length));
+    return true;
+  }
+  if (!f->name.empty() && !still_at_its_name(*f)) {
+    errno = ENOENT;
+    return false;
+  }
+  if (f->length < 0) {
+    struct stat st;
+    if (fstat(f->fd, &st) != 0) return false;
+    f->length = st.st_size;
+  }
+
+  bool recorded = false;
+  if (!f->name.empty() && records_on.load()) {
+    if (f->record_fd < 0 && !f->records_unavailable) {
+      // A folder that takes no new file still lets the change through, unguarded.
+      f->record_fd = open_record_file(redo_record_name(f->name), O_RDWR | O_CREAT | O_TRUNC);
+      f->records_unavailable = f->record_fd < 0;
+      f->record_end = 0;
+    }
+    if (f->record_fd >= 0) {
+      RedoRecord record{f->inode, offset, new_length, bytes};
+      RedoPieces pieces;
+      make_redo_pieces(record, pieces);
+      if (!file_io::write_all_at(f->record_fd, pieces.pieces.data(), 3, f->record_end))
+        return false;  // the file is untouched
+      f->record_end += record_size(record);
+      recorded = true;
+    }
+  }
+
+  const int64_t old_length = f->length;
+  f->length = -1;  // unknown until every step has passed
+  if (!file_io::write_all_at(f->fd, bytes, offset)) return false;
+  const int64_t reached = std::max(old_length, offset + static_cast<int64_t>(bytes.size()));
+  if (reached != new_length && ftruncate(f->fd, new_length) != 0) return false;
+  f->length = new_length;
+  if (recorded && ftruncate(f->record_fd, 0) == 0) f->record_end = 0;
+  return true;
+}
+
+void set_held_file_records(bool on) { records_on.store(on); }
+
+}  // namespace platform
