@@ -1,5 +1,6 @@
 // Test seam: makes the file layer's data calls misbehave, so tests can show what the callers do on
-// a full disk, a short read or a process killed in the middle of a write. Nothing but tests sets it.
+// a full disk, a short read or a process killed in the middle of a write. Nothing but tests sets
+// it.
 #pragma once
 
 #include <cstdint>

@@ -59,8 +59,9 @@ bool write_pieces(int fd, const iovec* pieces, int count, int64_t offset, size_t
   while (done < limit) {
     std::vector<iovec> rest = remaining(pieces, count, done, limit - done);
     int n_pieces = static_cast<int>(std::min<size_t>(rest.size(), IOV_MAX));
-    ssize_t n = offset < 0 ? writev(fd, rest.data(), n_pieces)
-                           : pwritev(fd, rest.data(), n_pieces, offset + static_cast<int64_t>(done));
+    ssize_t n = offset < 0
+                    ? writev(fd, rest.data(), n_pieces)
+                    : pwritev(fd, rest.data(), n_pieces, offset + static_cast<int64_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
@@ -130,7 +131,8 @@ bool read_at(int fd, int64_t offset, int64_t count, std::string& out) {
   out.resize(static_cast<size_t>(count));
   size_t done = 0;
   while (done < out.size()) {
-    ssize_t n = pread(fd, out.data() + done, out.size() - done, offset + static_cast<int64_t>(done));
+    ssize_t n =
+        pread(fd, out.data() + done, out.size() - done, offset + static_cast<int64_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       out.resize(done);

@@ -19,12 +19,12 @@ struct OpenFile {
   int32_t holders = 1;
 
   // A held file (open_held_file) knows where it lives and keeps its redo records beside it.
-  std::string name;           // the platform's name of the file; empty for other files
+  std::string name;  // the platform's name of the file; empty for other files
   uint64_t inode = 0, device = 0;
-  int64_t length = -1;        // the length the file was given last; -1 when not known
-  int record_fd = -1;         // the record file, opened at the first change
+  int64_t length = -1;               // the length the file was given last; -1 when not known
+  int record_fd = -1;                // the record file, opened at the first change
   bool records_unavailable = false;  // the record file could not be made
-  int64_t record_end = 0;     // the bytes of records whose change has not finished
+  int64_t record_end = 0;            // the bytes of records whose change has not finished
 };
 
 // Guards the table and every open file's data.
@@ -48,4 +48,3 @@ namespace platform {
 int open_regular_file(const Text& path, int flags, struct stat& st);
 
 }  // namespace platform
-

@@ -325,8 +325,8 @@ bool write_whole_file(const Text& path, std::string_view bytes) {
   // A symbolic link at the target is not followed: the bytes would land wherever it points.
   int fd = open_regular(path, O_WRONLY | O_CREAT | O_NOFOLLOW);
   if (fd < 0) return false;
-  bool ok = flock(fd, LOCK_SH | LOCK_NB) == 0 && ftruncate(fd, 0) == 0 &&
-            file_io::write_all(fd, bytes);
+  bool ok =
+      flock(fd, LOCK_SH | LOCK_NB) == 0 && ftruncate(fd, 0) == 0 && file_io::write_all(fd, bytes);
   ok = ::close(fd) == 0 && ok;
   return ok;
 }

@@ -76,8 +76,6 @@ std::vector<RedoRecord> parse_redo_records(std::string_view data) {
   return records;
 }
 
-std::string redo_record_name(const std::string& held_file_name) {
-  return held_file_name + ".redo";
-}
+std::string redo_record_name(const std::string& held_file_name) { return held_file_name + ".redo"; }
 
 }  // namespace platform

@@ -176,7 +176,8 @@ bool SettingsStore::held_file_sync() {
   const std::string& text = text_buffer.data;
   const auto length = static_cast<int64_t>(text.size());
   const int64_t from = std::min<int64_t>(unsynced_from - 1, length);
-  const int64_t to = unsynced_to == UNSYNCED_TO_END ? length : std::min<int64_t>(unsynced_to - 1, length);
+  const int64_t to =
+      unsynced_to == UNSYNCED_TO_END ? length : std::min<int64_t>(unsynced_to - 1, length);
   std::string_view bytes(text.data() + from, static_cast<size_t>(std::max<int64_t>(to - from, 0)));
   if (!write_held_file(held_file, from, bytes, length)) return false;
   forget_held_file_marks();

@@ -1,0 +1,213 @@
+// A writer killed at any moment: after the next open, the settings file holds the text from just
+// before the interrupted edit or the text from just after it, so every earlier edit is whole.
+// The writer is a child process making program-like edits through a store that holds the file;
+// it is killed at random moments, or it ends itself at chosen points inside the file layer's
+// writes (before, halfway through or after a write). The texts it may leave are those of a store
+// that makes the same edits in memory.
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "platform/file_faults.h"
+#include "store_fixture.h"
+
+namespace settings::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum OpKind { WRITE, DELETE_KEY, DELETE_SECTION, RENAME_KEY };
+
+struct Op {
+  OpKind kind;
+  Text section, key, value;
+};
+
+int32_t apply(SettingsStore& store, const Op& op) {
+  switch (op.kind) {
+    case WRITE:
+      return store.write_value(op.section, op.key, op.value);
+    case DELETE_KEY:
+      return store.delete_key_or_section(op.section, op.key);
+    case DELETE_SECTION:
+      return store.delete_key_or_section(op.section);
+    case RENAME_KEY:
+      return store.rename_key(op.section, op.key, op.value);
+  }
+  return RESULT_FAILED;
+}
+
+// Ten sections of 400 keys (about 70 KB), so that a change near the start moves a long tail.
+std::string base_text() {
+  std::string text;
+  for (int s = 0; s < 10; ++s) {
+    text += (s ? "\r\n[S" : "[S") + std::to_string(s) + "]";
+    for (int k = 0; k < 400; ++k)
+      text += "\r\nk" + std::to_string(k) + "=value " + std::to_string(k);
+  }
+  return text;
+}
+
+// Values of the same length as before, longer and shorter; new keys and new sections; deleted
+// keys, deleted sections and renamed keys.
+std::vector<Op> make_ops(uint32_t seed, int count) {
+  std::mt19937 rng(seed);
+  auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  std::vector<Op> ops;
+  for (int i = 0; i < count; ++i) {
+    Op op{WRITE, "S" + std::to_string(pick(12)), "k" + std::to_string(pick(420)), ""};
+    const int r = pick(20);
+    if (r < 13) {
+      const int length = pick(3) == 0 ? 9 : 1 + pick(30);  // "value NNN" is 9 bytes long
+      op.value = std::string(static_cast<size_t>(length), static_cast<char>('a' + pick(26)));
+    } else if (r < 17) {
+      op.kind = DELETE_KEY;
+    } else if (r < 18) {
+      op.kind = DELETE_SECTION;
+    } else {
+      op.kind = RENAME_KEY;
+      op.value = "r" + std::to_string(pick(420));
+    }
+    ops.push_back(op);
+  }
+  return ops;
+}
+
+// How far the writer got, shared with the parent.
+struct Progress {
+  std::atomic<int32_t> ready;
+  std::atomic<int32_t> done;
+  std::atomic<int64_t> run_microseconds;  // how long the edits took, when they all ran
+};
+
+class CrashTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    void* shared =
+        mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    progress_ = new (shared) Progress{};
+    file_ = path("crash.ini");
+    base_ = base_text();
+    ops_ = make_ops(20261214, 60);
+    // The texts around every edit, from a store making the same edits in memory.
+    put(file_, base_);
+    StorePtr model(create_settings_object());
+    ASSERT_TRUE(model->open(file_, STORAGE_FILE_LOADED));
+    texts_.push_back(model->get_all_text());
+    for (const Op& op : ops_) {
+      apply(*model, op);
+      texts_.push_back(model->get_all_text());
+    }
+  }
+  void TearDown() override {
+    munmap(progress_, sizeof(Progress));
+    StoreTest::TearDown();
+  }
+
+  // Starts a writer on a fresh copy of the base file; with a fault, the writer's file layer ends
+  // the process at that point of its writes.
+  pid_t start_writer(platform::FileFault fault = platform::FileFault::NONE, int32_t skip = 0) {
+    put(file_, base_);
+    std::filesystem::remove(file_ + ".redo");
+    progress_->ready = 0;
+    progress_->done = 0;
+    pid_t child = fork();
+    if (child != 0) return child;
+    SettingsStore* store = create_settings_object();
+    if (!store->open(file_)) _exit(2);
+    platform::set_file_fault(fault, skip);
+    progress_->ready = 1;
+    const auto start = Clock::now();
+    for (const Op& op : ops_) {
+      apply(*store, op);
+      progress_->done.fetch_add(1);
+    }
+    progress_->run_microseconds =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    _exit(0);  // no close: the end of a process that is killed
+  }
+
+  // Whatever stopped the writer, the next open finishes or drops the edit it was in.
+  void expect_whole_after_reopen(const std::string& trial) {
+    const int32_t done = progress_->done;
+    StorePtr reader(create_settings_object());
+    ASSERT_TRUE(reader->open(file_)) << trial;
+    const Text text = reader->get_all_text();
+    const bool before = text == texts_[static_cast<size_t>(done)];
+    const bool after = static_cast<size_t>(done) + 1 < texts_.size() &&
+                       text == texts_[static_cast<size_t>(done) + 1];
+    ASSERT_TRUE(before || after) << trial << ": " << done << " edits done, file of " << text.size()
+                                 << " bytes matches neither text around the next edit";
+    EXPECT_EQ(disk(file_), text) << trial;
+    reader->destroy();
+    EXPECT_FALSE(std::filesystem::exists(file_ + ".redo")) << trial << ": the record stayed";
+  }
+
+  Progress* progress_ = nullptr;
+  Text file_;
+  std::string base_;
+  std::vector<Op> ops_;
+  std::vector<Text> texts_;
+};
+
+TEST_F(CrashTest, AWriterKilledAtRandomLeavesTheTextBeforeOrAfterItsEdit) {
+  // The writer's whole run, once, sets the span the kills are spread over.
+  pid_t child = start_writer();
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const int64_t span = progress_->run_microseconds;
+  expect_whole_after_reopen("uninterrupted");
+  ASSERT_EQ(progress_->done, static_cast<int32_t>(ops_.size()));
+
+  std::mt19937 rng(7);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(2500);
+  for (int trial = 0; trial < 200 && Clock::now() < deadline; ++trial) {
+    child = start_writer();
+    while (progress_->ready == 0 && waitpid(child, &status, WNOHANG) == 0)
+      std::this_thread::yield();
+    const auto delay = std::uniform_int_distribution<int64_t>(0, span)(rng);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    expect_whole_after_reopen("kill " + std::to_string(trial) + " after " + std::to_string(delay) +
+                              " us");
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(CrashTest, AWriterEndedInsideAFileWriteLeavesTheTextBeforeOrAfterItsEdit) {
+  // Each edit that changes the text makes two writes, its record and the file's; the writer ends
+  // before, halfway through or after one of them, picked at random along the whole run.
+  const platform::FileFault points[] = {platform::FileFault::WRITE_EXIT_BEFORE,
+                                        platform::FileFault::WRITE_EXIT_MIDWAY,
+                                        platform::FileFault::WRITE_EXIT_AFTER};
+  std::mt19937 rng(11);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(2500);
+  for (int trial = 0; trial < 300 && Clock::now() < deadline; ++trial) {
+    const platform::FileFault point = points[rng() % 3];
+    const auto skip = static_cast<int32_t>(rng() % (2 * ops_.size()));
+    pid_t child = start_writer(point, skip);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string where = "point " + std::to_string(static_cast<int>(point)) + " at write " +
+                              std::to_string(skip + 1);
+    ASSERT_TRUE(WIFEXITED(status)) << where;
+    ASSERT_TRUE(WEXITSTATUS(status) == platform::FILE_FAULT_EXIT_STATUS || WEXITSTATUS(status) == 0)
+        << where;
+    expect_whole_after_reopen(where);
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace settings::testing
