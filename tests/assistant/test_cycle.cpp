@@ -1,6 +1,7 @@
 // The work-rest cycle on the simulated runtime's virtual clock: a whole day, the early end, the
 // minutes read anew at each tick, the ringtones, the special action and the uptime's wrap.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <limits>
@@ -344,6 +345,25 @@ TEST_F(Cycle, ChosenRingtonesPlayOnceAndMissingOnesFallBackToTheBuiltIn) {
   EXPECT_EQ(platform::read_whole_file(program_file("工作结束提示铃音.mp3")),
             Bytes(resources::RINGTONE_WORK_END_DEFAULT));
   EXPECT_EQ(platform::get_text(work_ringtone_button, Prop::tag), chosen) << "the tag stays";
+}
+
+TEST_F(Cycle, ASymbolicLinkAtABuiltInRingtoneIsNotFollowed) {
+  // Someone has put links where the program writes its built-in ringtones: the files they point
+  // to stay as they are.
+  const std::string target = directory() + "/precious.txt";
+  ASSERT_TRUE(platform::write_whole_file(target, "keep me"));
+  for (const char* name : {"工作结束提示铃音.mp3", "休息结束提示铃音.mp3"}) {
+    ASSERT_EQ(symlink(target.c_str(), platform::native_path(program_file(name)).c_str()), 0);
+  }
+  start_ready("工作时间=0\r\n休息时间=0\r\n");
+  sim().click(run_button);
+  advance(kSecond);
+  ASSERT_EQ(cycle_state, STATE_READY_TO_REST);
+  sim().click(run_button);
+  advance(kSecond);
+  ASSERT_EQ(cycle_state, STATE_READY_TO_WORK);
+  EXPECT_EQ(sim().mp3_plays().size(), 2u);
+  EXPECT_EQ(platform::read_whole_file(target), "keep me");
 }
 
 TEST_F(Cycle, UncheckedPromptsPlayNoRingtoneButTheWindowStillComesBack) {

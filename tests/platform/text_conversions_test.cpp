@@ -134,7 +134,11 @@ TEST(DateTimes, WrittenFormShowsOnlyTheNonZeroTimeParts) {
   // Out of range: clamped to the first and the last instant a text can show.
   EXPECT_EQ(value_as_text(DateTime{-1e9}), gbk("100年1月1日"));
   EXPECT_EQ(value_as_text(DateTime{1e9}), gbk("9999年12月31日"));
+  // Not-a-number and the infinities too, as the nearer end (not-a-number as an invalid text).
   EXPECT_EQ(value_as_text(DateTime{NAN}), gbk("100年1月1日"));
+  EXPECT_EQ(value_as_text(DateTime{INFINITY}), gbk("9999年12月31日"));
+  EXPECT_EQ(value_as_text(DateTime{-INFINITY}), gbk("100年1月1日"));
+  EXPECT_EQ(date_time_to_parts(DateTime{-INFINITY}), (DateTimeParts{100, 1, 1, 0, 0, 0}));
   // Whole seconds: half a second rounds up, and 23:59:59.9 becomes the next midnight.
   EXPECT_EQ(value_as_text(DateTime{44154 + 0.6 / 86400}), gbk("2020年11月19日0时0分1秒"));
   EXPECT_EQ(value_as_text(DateTime{44154 + 86399.9 / 86400}), gbk("2020年11月20日"));
