@@ -1,6 +1,9 @@
-// Typed reads and writes of the settings store on held files of 100 and 10,000 keys. The file has
-// two sections of equal size; every operation works on the first one, on its last key (the
-// farthest a key search goes), so a change moves the second half of the file.
+// Typed reads and writes of the settings store on held files of 100, 10,000 and 1,000,000 keys.
+// The file has two sections of equal size; the operations work on the first one, on its last key
+// (the farthest a key search goes), so a change moves the second half of the file; the "near
+// start" one changes the file's first key, which moves all of it. The writes run with the held
+// file's redo records (second argument 1) and without them (0), to show what the guard against a
+// killed process costs per edit.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/held_file.h"
 #include "settings/settings_store.h"
 
 namespace {
@@ -36,7 +40,15 @@ class BenchFile {
     contents_ = text;
     last_key_ = "key" + std::to_string(keys / 2 - 1);
   }
-  ~BenchFile() { std::filesystem::remove_all(dir_); }
+  // A file whose held-file writes keep redo records or not, as the benchmark's second argument
+  // says.
+  explicit BenchFile(const benchmark::State& state) : BenchFile(state.range(0)) {
+    platform::set_held_file_records(state.range(1) != 0);
+  }
+  ~BenchFile() {
+    platform::set_held_file_records(true);
+    std::filesystem::remove_all(dir_);
+  }
 
   // A store holding a fresh copy of the file, with the section selected.
   SettingsStore* open() {
@@ -66,7 +78,7 @@ void BM_ReadText(benchmark::State& state) {
 }
 
 void BM_WriteTextSameLength(benchmark::State& state) {
-  BenchFile file(state.range(0));
+  BenchFile file(state);
   SettingsStore* store = file.open();
   bool flip = false;
   for (auto _ : state) store->write_text(file.last_key(), (flip = !flip) ? "AAAAAAAA" : "BBBBBBBB");
@@ -74,7 +86,7 @@ void BM_WriteTextSameLength(benchmark::State& state) {
 }
 
 void BM_WriteTextLonger(benchmark::State& state) {
-  BenchFile file(state.range(0));
+  BenchFile file(state);
   SettingsStore* store = file.open();
   for (auto _ : state) {
     store->write_text(file.last_key(), "a considerably longer value than before");
@@ -85,8 +97,20 @@ void BM_WriteTextLonger(benchmark::State& state) {
   close(store);
 }
 
+void BM_WriteTextLongerNearStart(benchmark::State& state) {
+  BenchFile file(state);
+  SettingsStore* store = file.open();
+  for (auto _ : state) {
+    store->write_text("key0", "a considerably longer value than before");
+    state.PauseTiming();
+    store->write_text("key0", "short");
+    state.ResumeTiming();
+  }
+  close(store);
+}
+
 void BM_WriteTextNewKey(benchmark::State& state) {
-  BenchFile file(state.range(0));
+  BenchFile file(state);
   SettingsStore* store = file.open();
   int64_t n = 0;
   for (auto _ : state) {
@@ -102,7 +126,7 @@ void BM_WriteTextNewKey(benchmark::State& state) {
 }
 
 void BM_WriteTextNewSection(benchmark::State& state) {
-  BenchFile file(state.range(0));
+  BenchFile file(state);
   SettingsStore* store = file.open();
   int64_t n = 0;
   for (auto _ : state) {
@@ -119,10 +143,12 @@ void BM_WriteTextNewSection(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadText)->Arg(100)->Arg(10000)->Arg(1000000);
-BENCHMARK(BM_WriteTextSameLength)->Arg(100)->Arg(10000)->Arg(1000000);
-BENCHMARK(BM_WriteTextLonger)->Arg(100)->Arg(10000)->Arg(1000000);
-BENCHMARK(BM_WriteTextNewKey)->Arg(100)->Arg(10000)->Arg(1000000);
-BENCHMARK(BM_WriteTextNewSection)->Arg(100)->Arg(10000)->Arg(1000000);
+const std::vector<std::vector<int64_t>> WRITE_ARGS = {{100, 10000, 1000000}, {1, 0}};
+BENCHMARK(BM_WriteTextSameLength)->ArgsProduct(WRITE_ARGS);
+BENCHMARK(BM_WriteTextLonger)->ArgsProduct(WRITE_ARGS);
+BENCHMARK(BM_WriteTextLongerNearStart)->ArgsProduct(WRITE_ARGS);
+BENCHMARK(BM_WriteTextNewKey)->ArgsProduct(WRITE_ARGS);
+BENCHMARK(BM_WriteTextNewSection)->ArgsProduct(WRITE_ARGS);
 
 }  // namespace
 
