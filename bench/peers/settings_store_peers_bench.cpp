@@ -4,6 +4,7 @@
 //
 //   settings_store_peers_bench [--sizes 100,10000,...] [--quick] [--reps N] [--dir FOLDER]
 #include <glib.h>
+#include <malloc.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -123,6 +124,12 @@ void print_size_header(const SettingsFile& file, int repetitions) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Freed memory stays with the process. Otherwise whether a load pays the kernel for fresh pages
+  // (on a virtual machine up to ten times the work itself) depends on what the allocator happened
+  // to give back before, and the same load measured 0.13 or 2.3 ms from one run to the next.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+
   Options options;
   if (!parse_options(argc, argv, options)) {
     usage();
