@@ -1,5 +1,6 @@
 #include "bench_files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -41,7 +42,9 @@ SettingsFile generate_sections_file(const std::string& path, int64_t keys) {
   file.first_section = section_name(0);
   file.last_section = section_name(file.sections - 1);
   file.first_section_key = key_name(std::min(keys, KEYS_PER_SECTION) - 1);
+  file.first_section_value = value_text(std::min(keys, KEYS_PER_SECTION) - 1);
   file.last_section_key = key_name(keys - 1);
+  file.last_section_value = value_text(keys - 1);
   return file;
 }
 
@@ -55,8 +58,10 @@ SettingsFile generate_one_section_file(const std::string& path, int64_t keys) {
   write_file(path, text);
   file.bytes = text.size();
   file.first_section = file.last_section = "only";
-  file.first_section_key = key_name(0);
-  file.last_section_key = key_name(keys - 1);
+  file.first_section_key = key_name(keys - 1);
+  file.first_section_value = value_text((keys - 1) % 1000);
+  file.last_section_key = file.first_section_key;
+  file.last_section_value = file.first_section_value;
   return file;
 }
 

@@ -16,8 +16,9 @@ struct SettingsFile {
   int64_t sections = 0;
   uint64_t bytes = 0;
   std::string first_section, last_section;
-  // The last key of each of those sections: the farthest a key search in it goes.
+  // The last key of each of those sections (the farthest a key search in it goes) and its value.
   std::string first_section_key, last_section_key;
+  std::string first_section_value, last_section_value;
 };
 
 std::string section_name(int64_t index);

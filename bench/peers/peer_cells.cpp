@@ -50,8 +50,8 @@ struct EditCell {
 };
 
 std::vector<EditCell> edit_cells(const SettingsFile& file) {
-  std::string last_value = "value_" + file.last_section_key.substr(3);
-  std::string first_value = "value_" + file.first_section_key.substr(3);
+  const std::string& last_value = file.last_section_value;
+  const std::string& first_value = file.first_section_value;
   return {
       {"edit+persist: last section, same length", file.last_section, file.last_section_key,
        last_value, EditKind::SAME_LENGTH},
@@ -92,7 +92,7 @@ std::vector<std::unique_ptr<Peer>> make_all_peers() {
 
 void run_read_cells(const SettingsFile& file, const CellRun& run, CellTable& recorded) {
   auto all = make_all_peers();
-  const std::string expected_value = "value_" + file.last_section_key.substr(3);
+  const std::string& expected_value = file.last_section_value;
   const size_t expected_keys =
       static_cast<size_t>(file.keys - (file.sections - 1) * KEYS_PER_SECTION);
   // A warm-up repetition, not recorded, keeps one-time costs (the first use of each library in
