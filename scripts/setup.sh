@@ -18,6 +18,8 @@ PACKAGES=(
   fonts-noto-cjk
   # end-to-end tests: a virtual screen, a tray host, clicks, screenshots, an audio sink
   xvfb xauth x11-utils xdotool imagemagick trayer pulseaudio pulseaudio-utils
+  # the settings store's side-by-side benchmark: GKeyFile and Boost property_tree (QSettings is above)
+  libglib2.0-dev libboost-dev
   # remaking the built-in media
   sox libsox-fmt-mp3 lame librsvg2-bin
 )
