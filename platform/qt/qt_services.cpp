@@ -68,7 +68,8 @@ int32_t QtRuntime::exui_gaojixinxikuangEX_qitamingling(int32_t owner_window, con
   });
 }
 
-int32_t QtRuntime::show_message_box(const Text& text, int32_t flags, const Text& title) {
+int32_t QtRuntime::show_message_box(const Text& text, int32_t flags,
+                                    const std::optional<Text>& title) {
   return on_ui_blocking<int32_t>([=, this]() -> int32_t {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (flags & 0xF0) {
@@ -117,7 +118,7 @@ int32_t QtRuntime::show_message_box(const Text& text, int32_t flags, const Text&
         break;
       }
     }
-    QMessageBox box(icon, title.empty() ? QString::fromUtf8("信息：") : shown_text(title),
+    QMessageBox box(icon, title ? shown_text(*title) : QString::fromUtf8("信息："),
                     shown_text(text), QMessageBox::NoButton, owner);
     box.setFont(kit_font(QString(), 9));
     box.setStyleSheet(kPlainDialogStyle);
