@@ -92,12 +92,12 @@ TEST_F(SavingSteps, AMinimisedWindowKeepsOnlyItsPlacementAndComesBackMinimised) 
 
 TEST_F(SavingSteps, EventsRunAfterEveryItemWhileTheCheckedListIsBuilt) {
   // Only the last item is checked. A handler that checks the second item when events first run
-  // after the current item was stored does so while the list is being built, before the loop
-  // reaches that item, so the stored list holds it.
+  // after the current item's value (2) was stored does so while the list is being built, after
+  // the first item and before the loop reaches the second, so the stored list holds it.
   set(CHK_LIST, Prop::item_checked, Bytes("\0\0\0\1", 4));
   bool done = false;
   platform::set_pump_hook([&] {
-    if (done || text_of(*store_).find(gbk("选择列表框1.选中=")) == Text::npos) return;
+    if (done || text_of(*store_).find(gbk("选择列表框1.选中=2")) == Text::npos) return;
     platform::set_list_item_checked(at(CHK_LIST), 1, true);
     done = true;
   });
