@@ -101,9 +101,10 @@ void install_runtime(Runtime* runtime) {
     return;
   }
   set_pump_hook([runtime] { runtime->pump_pending_events(); });
-  set_message_box_hook([runtime](const Text& text, int32_t flags, const Text& title) {
-    return runtime->show_message_box(text, flags, title);
-  });
+  set_message_box_hook(
+      [runtime](const Text& text, int32_t flags, const std::optional<Text>& title) {
+        return runtime->show_message_box(text, flags, title);
+      });
 }
 
 Runtime& runtime() { return *current_runtime.load(); }

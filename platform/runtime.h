@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,9 +100,10 @@ class Runtime {
                                                       const Text& second_button) = 0;
 
   // --- Dialogs
-  // ------------------------------------------------------------------------------------ Flags as
-  // MB_*; an empty title shows "信息：". Returns the button pressed (1 OK).
-  virtual int32_t show_message_box(const Text& text, int32_t flags, const Text& title) = 0;
+  // Flags as MB_*. A title left out (nullopt) shows "信息："; a title given stands as it is, an
+  // empty one too. Returns the button pressed (1 OK).
+  virtual int32_t show_message_box(const Text& text, int32_t flags,
+                                   const std::optional<Text>& title) = 0;
   // The open-file dialog; returns the chosen file's full path, "" when cancelled or failed. An
   // empty initial folder or title means none.
   virtual Text open_file_dialog(intptr_t owner, const Text& initial_folder, const Text& title,

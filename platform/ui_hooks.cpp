@@ -20,7 +20,7 @@ void pump_pending_events() {
   if (hook) hook();
 }
 
-int32_t show_message_box(const Text& text, int32_t flags, const Text& title) {
+int32_t show_message_box(const Text& text, int32_t flags, const std::optional<Text>& title) {
   MessageBoxHook hook;
   {
     std::lock_guard<std::mutex> lock(hooks_mutex);

@@ -5,19 +5,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "platform/text.h"
 
 namespace platform {
 
 using PumpHook = std::function<void()>;
-using MessageBoxHook = std::function<int32_t(const Text& text, int32_t flags, const Text& title)>;
+using MessageBoxHook =
+    std::function<int32_t(const Text& text, int32_t flags, const std::optional<Text>& title)>;
 
 // Runs the waiting window events, handlers included (re-entrant).
 void pump_pending_events();
 // The standard modal message box; flags as MessageBoxA's (16/32/48/64 icons, 4096 system modal).
-// An empty title shows "信息：".
-int32_t show_message_box(const Text& text, int32_t flags = 0, const Text& title = Text());
+// A title left out shows "信息："; a title given is shown as it is, an empty one too.
+int32_t show_message_box(const Text& text, int32_t flags = 0,
+                         const std::optional<Text>& title = std::nullopt);
 
 // Installing an empty function restores the default.
 void set_pump_hook(PumpHook hook);

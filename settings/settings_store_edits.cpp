@@ -55,10 +55,12 @@ int32_t SettingsStore::delete_key_or_section(const Text& section, const Text& ke
   int32_t length = byte_buffer_length(text_buffer);
 
   // The section ends before the next real header. A header on the text's last line has no CR LF
-  // behind it and so is no real header, but it is another section all the same: it ends this one
-  // too, so that deleting this section never takes an empty last section with it.
+  // behind it and so is no real header, but for a whole-section delete it is another section all
+  // the same: it ends this one too, so that deleting this section never takes an empty last
+  // section with it. A key delete keeps to the real headers: there such a last line is a key line
+  // of the section, as reading and renaming find it.
   int32_t next = find_section_header_between(p, length);
-  if (next == -1) next = last_line_header_after(text_buffer, p);
+  if (next == -1 && key.empty()) next = last_line_header_after(text_buffer, p);
   int32_t end = next == -1 ? length : next - 1;
 
   int32_t from = p;

@@ -71,7 +71,8 @@ class QtRuntime : public QObject, public Runtime {
                                               const Text& title, const Bytes& swatch,
                                               const Text& first_button,
                                               const Text& second_button) override;
-  int32_t show_message_box(const Text& text, int32_t flags, const Text& title) override;
+  int32_t show_message_box(const Text& text, int32_t flags,
+                           const std::optional<Text>& title) override;
   Text open_file_dialog(intptr_t owner, const Text& initial_folder, const Text& title,
                         const std::vector<FileFilter>& filters) override;
   void set_timer(intptr_t window_handle, const std::string& name, int32_t period_ms,

@@ -26,6 +26,7 @@
 #include "platform/qt/skin_window.h"
 #include "platform/qt/skinned_box.h"
 #include "platform/qt/sound_player.h"
+#include "platform/qt/x11_window_title.h"
 
 namespace platform::qt {
 namespace {
@@ -68,7 +69,8 @@ int32_t QtRuntime::exui_gaojixinxikuangEX_qitamingling(int32_t owner_window, con
   });
 }
 
-int32_t QtRuntime::show_message_box(const Text& text, int32_t flags, const Text& title) {
+int32_t QtRuntime::show_message_box(const Text& text, int32_t flags,
+                                    const std::optional<Text>& title) {
   return on_ui_blocking<int32_t>([=, this]() -> int32_t {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (flags & 0xF0) {
@@ -117,7 +119,7 @@ int32_t QtRuntime::show_message_box(const Text& text, int32_t flags, const Text&
         break;
       }
     }
-    QMessageBox box(icon, title.empty() ? QString::fromUtf8("信息：") : shown_text(title),
+    QMessageBox box(icon, title ? shown_text(*title) : QString::fromUtf8("信息："),
                     shown_text(text), QMessageBox::NoButton, owner);
     box.setFont(kit_font(QString(), 9));
     box.setStyleSheet(kPlainDialogStyle);
@@ -126,6 +128,13 @@ int32_t QtRuntime::show_message_box(const Text& text, int32_t flags, const Text&
     if ((flags & MB_SYSTEMMODAL) != 0) {
       box.setWindowModality(Qt::ApplicationModal);
       box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+    if (title && title->empty()) {
+      // An empty title given by the caller stays empty on the screen too: the window is made now,
+      // with its final flags, and its title cleared past Qt, which would show the program's name.
+      if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        clear_x11_window_title(x11->display(), static_cast<uintptr_t>(box.winId()));
+      }
     }
     box.exec();
     const auto pressed = box.standardButton(box.clickedButton());

@@ -654,7 +654,8 @@ int32_t SimRuntime::exui_gaojixinxikuangEX_qitamingling(int32_t owner_window, co
   return on_message_box_ex ? on_message_box_ex(call) : 2;
 }
 
-int32_t SimRuntime::show_message_box(const Text& text, int32_t flags, const Text& title) {
+int32_t SimRuntime::show_message_box(const Text& text, int32_t flags,
+                                     const std::optional<Text>& title) {
   MessageBoxCall call{text, flags, title};
   {
     std::lock_guard<std::mutex> lock(impl_->record_mutex);

@@ -43,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -66,7 +67,7 @@ struct MessageBoxExCall {
 struct MessageBoxCall {
   Text text;
   int32_t flags = 0;
-  Text title;
+  std::optional<Text> title;  // nullopt: left out (the box shows "信息：")
 };
 
 struct FileDialogCall {
@@ -197,7 +198,8 @@ class SimRuntime : public Runtime {
                                               const Text& title, const Bytes& swatch,
                                               const Text& first_button,
                                               const Text& second_button) override;
-  int32_t show_message_box(const Text& text, int32_t flags, const Text& title) override;
+  int32_t show_message_box(const Text& text, int32_t flags,
+                           const std::optional<Text>& title) override;
   Text open_file_dialog(intptr_t owner, const Text& initial_folder, const Text& title,
                         const std::vector<FileFilter>& filters) override;
   void set_timer(intptr_t window_handle, const std::string& name, int32_t period_ms,

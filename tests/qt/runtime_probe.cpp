@@ -3,7 +3,9 @@
 //   runtime_probe mp3 FILE N     plays an MP3 file N times
 //   runtime_probe stop FILE      starts the MP3, stops all sound after 300 ms
 //   runtime_probe monitor        switches the monitor off and on again
-//   runtime_probe message FLAGS  shows the plain message box, prints the answer
+//   runtime_probe message FLAGS [TITLE | --no-title]
+//                                shows the plain message box (titled 澄枫： unless a title is given
+//                                or left out), prints the answer
 //   runtime_probe ask            shows the skinned two-button box, prints the answer
 //   runtime_probe open DIR       shows the open-file dialog for "*.mp3" in DIR, prints the path
 // A sound run lasts until the sound has finished (at most 20 s); each prints what it saw.
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/qt/monitor_power.h"
@@ -29,9 +32,14 @@ int main(int argc, char** argv) {
   platform::install_runtime(&runtime);
   const std::string mode = argv[1];
   if (mode == "message" && argc >= 3) {
+    std::optional<platform::Text> title = platform::gbk("澄枫：");
+    if (argc >= 4) {
+      title = std::strcmp(argv[3], "--no-title") == 0 ? std::nullopt
+                                                      : std::optional(platform::gbk(argv[3]));
+    }
     const int32_t answer = runtime.show_message_box(
         platform::gbk("配置模块出现意外，可能导致无法正常保存！详情请咨询澄枫。"),
-        std::atoi(argv[2]), platform::gbk("澄枫："));
+        std::atoi(argv[2]), title);
     std::printf("answer: %d\n", answer);
     return 0;
   }

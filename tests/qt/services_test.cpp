@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "fixture.h"
@@ -206,13 +207,28 @@ TEST_F(QtRuntimeTest, MessageBoxFlagsIconsTitleAndAnswers) {
     EXPECT_EQ(title, QString::fromUtf8("信息："));
     EXPECT_EQ(on_top, c.on_top) << c.flags;
   }
-  QString title;
-  when_open<QMessageBox>([&](QMessageBox* box) {
-    title = box->windowTitle();
-    box->button(QMessageBox::Ok)->click();
-  });
-  platform::show_message_box(gbk("text"), 0, gbk("澄枫："));
-  EXPECT_EQ(title, QString::fromUtf8("澄枫："));
+}
+
+TEST_F(QtRuntimeTest, OnlyATitleLeftOutBecomesTheInformationTitle) {
+  // A checked-list box's dump of no items is titled with the checksum of nothing, the empty text:
+  // that box must stay untitled, while a box whose caller gave no title reads "信息：".
+  struct Case {
+    std::optional<platform::Text> title;
+    const char* shown;
+  } cases[] = {
+      {std::nullopt, "信息："},
+      {platform::Text(), ""},
+      {gbk("澄枫："), "澄枫："},
+  };
+  for (const Case& c : cases) {
+    QString title = QString::fromUtf8("(not opened)");
+    when_open<QMessageBox>([&](QMessageBox* box) {
+      title = box->windowTitle();
+      box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(platform::show_message_box(gbk("text"), 0, c.title), 1);
+    EXPECT_EQ(title, QString::fromUtf8(c.shown)) << c.shown;
+  }
 }
 
 TEST_F(QtRuntimeTest, OpenFileDialogReturnsTheChosenPathInGbk) {

@@ -193,7 +193,7 @@ TEST_F(SettingsText, GivesUpAfterElevenAppendsWithTwoMessages) {
   EXPECT_EQ(boxes_[0].title, gbk("澄枫："));
   EXPECT_EQ(boxes_[1].text, "[S]");
   EXPECT_EQ(boxes_[1].flags, 0);
-  EXPECT_EQ(boxes_[1].title, "");
+  EXPECT_EQ(boxes_[1].title, std::nullopt);  // left out, so the box shows "信息："
   EXPECT_EQ(store_->busy, 0);
   EXPECT_TRUE(store_->pending_operations.empty());
   EXPECT_EQ(disk(p), "[A]\r\nx=1");  // closed before the first append: the file is untouched

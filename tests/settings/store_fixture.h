@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,11 @@ class StoreTest : public ::testing::Test {
     dir_ = test_support::make_temp_folder("store_test");
     ASSERT_FALSE(dir_.empty());
     platform::set_pump_hook(nullptr);
-    platform::set_message_box_hook([this](const Text& text, int32_t flags, const Text& title) {
-      boxes_.push_back({text, flags, title});
-      return 1;
-    });
+    platform::set_message_box_hook(
+        [this](const Text& text, int32_t flags, const std::optional<Text>& title) {
+          boxes_.push_back({text, flags, title});
+          return 1;
+        });
     store_.reset(create_settings_object());
   }
   void TearDown() override {
@@ -67,7 +69,7 @@ class StoreTest : public ::testing::Test {
   struct Box {
     Text text;
     int32_t flags;
-    Text title;
+    std::optional<Text> title;  // nullopt: left out
   };
   std::string dir_;
   StorePtr store_;

@@ -277,7 +277,7 @@ TEST_F(Walk, DumpCheckListJoinsTextValueAndStateAndShowsThem) {
   auto boxes = sim_->message_boxes();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].text, "");
-  EXPECT_EQ(boxes[1].title, "");
+  EXPECT_EQ(boxes[1].title, Text());  // given and empty, not left out (which shows "信息：")
 }
 
 TEST_F(Walk, EventsRunBeforeEachComponentAndAWindowClosedMeanwhileSavesNothingMore) {

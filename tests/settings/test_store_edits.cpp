@@ -76,6 +76,10 @@ std::vector<EditCase> edit_cases() {
        RESULT_OK, lines({"[A]", "[B]"})},
       {"delete the empty last section", lines({"[A]", "x=1", "[B]"}), del("B"), RESULT_OK,
        lines({"[A]", "x=1", ""})},
+      // Only a whole-section delete treats such a last line as a section: for a key it is the
+      // section's last key line ("[k" = "1]"), as reading and renaming take it.
+      {"delete a key whose last line looks like a header", lines({"[A]", "[k=1]"}), del("A", "[k"),
+       RESULT_OK, "[A]"},
       {"a last line that only starts with [ ends nothing", lines({"[A]", "x=1", "[B] ;"}), del("A"),
        RESULT_OK, ""},
       {"GBK names change length", lines({gbk("[基本设置]"), gbk("工作时间=52")}),

@@ -241,6 +241,10 @@ TEST_F(EventTest, PlainBoxAndFileDialogAnswerByDefaultOrThroughTheTest) {
   ASSERT_EQ(rt->message_boxes().size(), 3u);
   EXPECT_EQ(rt->message_boxes()[0].flags, platform::MB_ICONERROR);
   EXPECT_EQ(rt->message_boxes()[1].text, "routed");
+  // The record tells an empty title from one left out (which the real box shows as "信息：").
+  EXPECT_EQ(rt->message_boxes()[0].title, platform::Text());
+  EXPECT_EQ(rt->message_boxes()[1].title, std::nullopt);
+  EXPECT_EQ(rt->message_boxes()[2].title, "t");
 
   const std::vector<platform::FileFilter> filters{{"mp3", "*.mp3"}};
   EXPECT_EQ(rt->open_file_dialog(7, "C:\\", "pick", filters), "");
