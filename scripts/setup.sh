@@ -18,6 +18,8 @@ PACKAGES=(
   fonts-noto-cjk
   # end-to-end tests: a virtual screen, a tray host, clicks, screenshots, an audio sink
   xvfb xauth x11-utils xdotool imagemagick trayer pulseaudio pulseaudio-utils
+  # the stress run: every core kept busy while the suite runs (scripts/stress_test.sh)
+  stress-ng
   # remaking the built-in media
   sox libsox-fmt-mp3 lame librsvg2-bin
 )
