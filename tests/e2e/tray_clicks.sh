@@ -6,6 +6,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 
 e2e_init tray_clicks
+e2e_require xev
 e2e_start_display
 e2e_start_tray
 
