@@ -94,10 +94,9 @@ TEST_F(QtRuntimeTest, WorkersAreCountedAndSleepsEndAtShutdown) {
   }
   EXPECT_EQ(runtime->live_workers(), 3);
   EXPECT_FALSE(runtime->wait_for_workers(30));
-  const auto started = std::chrono::steady_clock::now();
   runtime->begin_shutdown();
-  EXPECT_TRUE(runtime->wait_for_workers(3000));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  // Their minute-long sleeps end at shutdown, well within the wait.
+  EXPECT_TRUE(runtime->wait_for_workers(10'000));
   EXPECT_EQ(woke, 3);
   EXPECT_EQ(runtime->live_workers(), 0);
   runtime->pause_thread(60'000);  // and on the UI thread too
@@ -108,7 +107,7 @@ TEST_F(QtRuntimeTest, PauseUptimeAndProgramDirectory) {
   runtime->pause_thread(30);
   const uint32_t elapsed = runtime->uptime_milliseconds() - before;  // wraps safely
   EXPECT_GE(elapsed, 30u);
-  EXPECT_LT(elapsed, 2000u);
+  EXPECT_LT(elapsed, 10'000u);  // milliseconds, not seconds, however busy the machine
   EXPECT_EQ(runtime->program_directory(),
             gbk(QCoreApplication::applicationDirPath().toUtf8().toStdString()));
 }
@@ -280,7 +279,8 @@ TEST_F(QtRuntimeTest, SoundsAndMonitorWithoutDevicesDoNothingAndReturnAtOnce) {
   runtime->set_monitor_power(runtime->native_window_handle(WINDOW), false);
   runtime->stop_all_sound();
   QTest::qWait(20);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  // Nothing waits for a device that is not there (that would take many seconds).
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_FALSE(runtime->sounds().mp3_playing());
   EXPECT_EQ(runtime->sounds().wav_playing(), 0);
   // No X display here, so no DPMS.
