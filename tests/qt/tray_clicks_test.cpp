@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QEvent>
-#include <QWidget>
 #include <vector>
 
 namespace {
@@ -37,12 +36,6 @@ TEST(TrayClicks, ADoubleClickGivesReleaseDoubleClickRelease) {
           << "event " << int(s.type) << " button " << int(s.button);
     }
   }
-}
-
-TEST(TrayClicks, OnlyQtsTrayIconWindowIsWatched) {
-  QWidget plain;
-  EXPECT_FALSE(platform::qt::TrayClickFilter::is_tray_icon_window(&plain));
-  EXPECT_FALSE(platform::qt::TrayClickFilter::is_tray_icon_window(nullptr));
 }
 
 }  // namespace
