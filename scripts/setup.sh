@@ -20,6 +20,8 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick trayer pulseaudio pulseaudio-utils
   # the settings store's side-by-side benchmark: GKeyFile and Boost property_tree (QSettings is above)
   libglib2.0-dev libboost-dev
+  # the stress run: every core kept busy while the suite runs (scripts/stress_test.sh)
+  stress-ng
   # remaking the built-in media
   sox libsox-fmt-mp3 lame librsvg2-bin
 )

@@ -4,12 +4,14 @@
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <algorithm>
@@ -329,6 +331,7 @@ void KitEdit::set_content(const QString& text) {
         c.insertText(text.mid(old.size()));
       } else {
         plain_->setPlainText(text);
+        apply_line_pitch();
       }
       QTextCursor end(plain_->document());
       end.movePosition(QTextCursor::End);
@@ -388,6 +391,22 @@ void KitEdit::set_text_colour(const QColor& colour) {
 void KitEdit::set_font(const QFont& font) {
   setFont(font);
   editor()->setFont(font);
+  ++quiet_;
+  apply_line_pitch();
+  --quiet_;
+}
+
+void KitEdit::apply_line_pitch() {
+  if (plain_ == nullptr) return;
+  // A box's lines sit one pixel apart, as in the kit's Chinese fonts (whose line is one em): the
+  // CJK fonts here add almost half an em of leading, and a box designed for four lines (the
+  // prompt's 73 pixels at size 11) would show three. New lines take their block's format.
+  const int pixels = font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
+  QTextBlockFormat pitch;
+  pitch.setLineHeight(pixels + 1, QTextBlockFormat::FixedHeight);
+  QTextCursor all(plain_->document());
+  all.select(QTextCursor::Document);
+  all.mergeBlockFormat(pitch);
 }
 
 void KitEdit::set_palette(const Palette& palette) {
@@ -421,7 +440,7 @@ void KitEdit::restyle() {
 void KitEdit::resizeEvent(QResizeEvent*) {
   const int pad = plain_ != nullptr ? 4 : 5;
   editor()->setGeometry(
-      rect().adjusted(pad, plain_ != nullptr ? 3 : 1, -pad / 2, plain_ != nullptr ? -3 : -1));
+      rect().adjusted(pad, plain_ != nullptr ? 2 : 1, -pad / 2, plain_ != nullptr ? -2 : -1));
 }
 
 bool KitEdit::eventFilter(QObject* watched, QEvent* event) {

@@ -125,6 +125,7 @@ class KitEdit : public QWidget {
 
  private:
   void restyle();
+  void apply_line_pitch();
   QLineEdit* line_ = nullptr;
   QTextEdit* plain_ = nullptr;
   QColor colour_{0, 0, 0};

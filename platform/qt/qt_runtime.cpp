@@ -20,6 +20,8 @@
 #include "platform/qt/qt_text.h"
 #include "platform/qt/skin_window.h"
 #include "platform/qt/sound_player.h"
+#include "platform/qt/tray_clicks.h"
+#include "platform/qt/x11_window_state.h"
 
 namespace platform::qt {
 namespace {
@@ -206,7 +208,13 @@ void QtRuntime::apply_window_property(int32_t window, WindowEntry& entry, Prop p
       }
       break;
     case Prop::visible:
+      if (value_as_bool(value) == w->isVisible()) break;
       w->setVisible(value_as_bool(value));
+      if (w->isVisible()) {
+        // Mapping may hand a window manager a fresh state: the stay-on-top wish goes with it.
+        if (get_int_of({window, 0}, Prop::always_on_top) != 0) set_keep_above(w, true);
+        keep_modal_box_above(w);
+      }
       break;
     case Prop::disabled:
       w->setEnabled(!value_as_bool(value));
@@ -228,12 +236,19 @@ void QtRuntime::apply_window_property(int32_t window, WindowEntry& entry, Prop p
     }
     case Prop::always_on_top: {
       const bool on = value_as_bool(value);
-      if (QWindow* handle = w->windowHandle()) {
-        handle->setFlag(Qt::WindowStaysOnTopHint, on);
-      } else {
-        w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+      // On X11 the hint goes straight to the window: a change of Qt's stay-on-top flag would
+      // make a new native window at the next show (flicker, and a new id for the same window).
+      if (!set_keep_above(w, on)) {
+        if (QWindow* handle = w->windowHandle()) {
+          handle->setFlag(Qt::WindowStaysOnTopHint, on);
+        } else {
+          w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        }
       }
-      if (on) w->raise();
+      if (on) {
+        w->raise();
+        keep_modal_box_above(w);
+      }
       break;
     }
     default:
@@ -691,6 +706,10 @@ void QtRuntime::show_tray_icon(int32_t window, const Bytes& icon, const Text& ti
     if (windows_.count(window) == 0) return;
     if (tray_ == nullptr) {
       tray_ = new QSystemTrayIcon(this);
+      qApp->installEventFilter(new TrayClickFilter(tray_, [this](int code) {
+        user_event({tray_window_, 0}, Event::tray_clicked, code);
+      }));
+      // Only where the icon is not Qt's own tray window (a desktop's tray service).
       connect(tray_, &QSystemTrayIcon::activated, this,
               [this](QSystemTrayIcon::ActivationReason reason) {
                 int32_t code = 0;
@@ -715,7 +734,19 @@ void QtRuntime::give_focus(int32_t window) {
     w->raise();
     w->activateWindow();
     w->setFocus(Qt::ActiveWindowFocusReason);
+    keep_modal_box_above(w);
   });
+}
+
+void QtRuntime::keep_modal_box_above(QWidget* owner) {
+  // A modal box open over this window must stay above it whatever raised the window (a period's
+  // end brings the window to the front while its early-end box is open); else the box is hidden
+  // and the window, which takes no input while the box is open, looks frozen. Without a window
+  // manager nobody else keeps the order, so the box is raised after its owner.
+  QWidget* box = QApplication::activeModalWidget();
+  if (box == nullptr || box == owner || !box->isVisible()) return;
+  box->raise();
+  box->activateWindow();
 }
 
 void QtRuntime::pump_pending_events() {

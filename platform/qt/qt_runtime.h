@@ -118,6 +118,8 @@ class QtRuntime : public QObject, public Runtime {
   void destroy_window(int32_t window);
   void sync_window_place(int32_t window);
   void centre_window(int32_t window);
+  // Raises the open modal box (if any) above `owner`, which has just been raised or shown.
+  void keep_modal_box_above(QWidget* owner);
   int32_t window_of_handle(intptr_t handle) const;
   int32_t get_int_of(ComponentAddress address, Prop prop);
   // Runs now on the UI thread, else queued there.

@@ -20,7 +20,7 @@ probe_start() {
 }
 probe_answer() {
   local i
-  for i in $(seq 1 100); do
+  for i in $(seq 1 300); do
     kill -0 "$PROBE_PID" 2>/dev/null || break
     sleep 0.1
   done
@@ -37,8 +37,7 @@ probe_answer() {
 # The system-modal warning box: Return presses its one button, 确定 (1).
 probe_start message $((48 + 4096))
 e2e_wait_dialog 10
-sleep 0.3
-e2e_assert_not_blank "$(e2e_grab_window message-box "$E2E_DIALOG")" 0.05
+e2e_wait_drawn message-box "$E2E_DIALOG" 0.05 >/dev/null
 e2e_key_in "$E2E_DIALOG" Return
 [ "$(probe_answer)" = "answer: 1" ] || e2e_fail "the message box answered $(cat "$E2E_TMP/probe.out")"
 
@@ -46,7 +45,7 @@ e2e_key_in "$E2E_DIALOG" Return
 for case in "second:2" "first:1" "escape:0"; do
   probe_start ask
   e2e_wait_dialog 10
-  sleep 0.3
+  e2e_wait_drawn skinned-box "$E2E_DIALOG" 0.05 >/dev/null
   eval "$(xdotool getwindowgeometry --shell "$E2E_DIALOG" | sed 's/^/BOX_/')"
   case "${case%%:*}" in
     second) e2e_click_in "$E2E_DIALOG" $((BOX_WIDTH - 18 - 38)) $((BOX_HEIGHT - 28)) ;;
@@ -63,8 +62,10 @@ mkdir -p "$music"
 touch "$music/ring.mp3" "$music/notes.txt"
 probe_start open "$music"
 e2e_wait_dialog 10
-sleep 0.5
-e2e_assert_not_blank "$(e2e_grab_window open-file "$E2E_DIALOG")" 0.05
+e2e_wait_drawn open-file "$E2E_DIALOG" 0.05 >/dev/null
+# The folder is listed by a worker of the dialog: its picture settles once the rows are in.
+eval "$(xdotool getwindowgeometry --shell "$E2E_DIALOG" | sed 's/^/DLG_/')"
+E2E_WINDOW="$E2E_DIALOG" e2e_wait_region_stable 0 0 "$DLG_WIDTH" "$DLG_HEIGHT" 1 30
 # The file list's first row, right of the places panel.
 xdotool mousemove --window "$E2E_DIALOG" 160 76 sleep 0.1 click --repeat 2 --delay 80 1
 answer="$(probe_answer)"
@@ -73,7 +74,7 @@ answer="$(probe_answer)"
 # 取消 (bottom right) returns nothing.
 probe_start open "$music"
 e2e_wait_dialog 10
-sleep 0.3
+e2e_wait_drawn open-file-again "$E2E_DIALOG" 0.05 >/dev/null
 eval "$(xdotool getwindowgeometry --shell "$E2E_DIALOG" | sed 's/^/DLG_/')"
 e2e_click_in "$E2E_DIALOG" $((DLG_WIDTH - 52)) $((DLG_HEIGHT - 25))
 answer="$(probe_answer)"

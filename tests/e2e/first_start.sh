@@ -28,7 +28,7 @@ dont_show="$(printf '软件主旨不再提示=真' | iconv -f UTF-8 -t GBK)"
 grep -q "$dont_show" "$(e2e_settings_file)" || e2e_fail "ticking 不再提示 was not stored"
 
 # The run button (24,152 680x240) starts work: its picture and caption change.
-sleep 0.5
+e2e_wait_region_stable 24 152 680 240 0.5 30
 e2e_remember_region 24 152 680 240
 e2e_click 364 272
 e2e_wait_region_differs 5
@@ -38,9 +38,7 @@ e2e_assert_not_blank "$(e2e_grab_window working)" 0.05
 # Right click on the tray icon: the exit box.
 e2e_click_tray 3
 e2e_wait_dialog 5
-sleep 0.3
-box="$(e2e_grab_window exit-box "$E2E_DIALOG")"
-e2e_assert_not_blank "$box" 0.05
+e2e_wait_drawn exit-box "$E2E_DIALOG" 0.05 >/dev/null
 eval "$(xdotool getwindowgeometry --shell "$E2E_DIALOG" | sed 's/^/BOX_/')"
 # The buttons sit at the bottom right: "不要" last, "是的" before it.
 e2e_click_in "$E2E_DIALOG" $((BOX_WIDTH - 18 - 38)) $((BOX_HEIGHT - 14 - 14))

@@ -259,6 +259,37 @@ e2e_assert_not_blank() {
   e2e_log "$(basename "$1"): standard deviation $deviation"
 }
 
+# e2e_wait_drawn LABEL [WINDOW] [MIN_DEVIATION] [TIMEOUT]: waits until a picture of the window is
+# not blank (it has been drawn), like e2e_assert_not_blank after e2e_grab_window; prints its path.
+e2e_wait_drawn() {
+  local window="${2:-$E2E_WINDOW}" min="${3:-0.02}" timeout="${4:-$E2E_TIMEOUT}" end file deviation
+  end=$((SECONDS + timeout))
+  while true; do
+    file="$E2E_ARTIFACTS/$E2E_NAME-$1.png"
+    import -window "$window" "$file" 2>/dev/null
+    deviation="$(convert "$file" -colorspace Gray -format '%[fx:standard_deviation]' info: 2>/dev/null)"
+    awk -v d="${deviation:-0}" -v m="$min" 'BEGIN { exit !(d > m) }' && break
+    [ "$SECONDS" -le "$end" ] || e2e_fail "$file is still blank after ${timeout}s (deviation $deviation)"
+    sleep 0.1
+  done
+  e2e_log "$(basename "$file"): standard deviation $deviation"
+  echo "$file"
+}
+
+# e2e_wait_region_plain X Y W H [TIMEOUT]: waits until a part of the window is (nearly) one colour,
+# as where a component has gone away.
+e2e_wait_region_plain() {
+  local timeout="${5:-$E2E_TIMEOUT}" end now="$E2E_TMP/plain-now.png" deviation
+  end=$((SECONDS + timeout))
+  while true; do
+    import -window "$E2E_WINDOW" -crop "$3x$4+$1+$2" +repage "$now" 2>/dev/null
+    deviation="$(convert "$now" -colorspace Gray -format '%[fx:standard_deviation]' info: 2>/dev/null)"
+    awk -v d="${deviation:-1}" 'BEGIN { exit !(d < 0.01) }' && return 0
+    [ "$SECONDS" -le "$end" ] || e2e_fail "the region $3x$4+$1+$2 is not plain after ${timeout}s"
+    sleep 0.1
+  done
+}
+
 # e2e_pixel PNG X Y: prints the colour of one pixel as "R G B" (0..255).
 e2e_pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:

@@ -56,7 +56,9 @@ e2e_start_program
 e2e_wait_window
 e2e_wait_window_height 507
 e2e_hover 5 5
-sleep 1.5  # the strip folds a second after the window's creation
+# The strip folds a second after the window's creation: the QQ button's place becomes bare.
+e2e_wait_region_plain 119 455 92 24 30
+e2e_wait_region_stable 26 455 440 24 0.3
 folded="$(e2e_crop_window "$(e2e_screenshot folded-screen)" folded)"
 
 e2e_remember_region 119 455 92 24

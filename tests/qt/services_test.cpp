@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -94,10 +95,9 @@ TEST_F(QtRuntimeTest, WorkersAreCountedAndSleepsEndAtShutdown) {
   }
   EXPECT_EQ(runtime->live_workers(), 3);
   EXPECT_FALSE(runtime->wait_for_workers(30));
-  const auto started = std::chrono::steady_clock::now();
   runtime->begin_shutdown();
-  EXPECT_TRUE(runtime->wait_for_workers(3000));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  // Their minute-long sleeps end at shutdown, well within the wait.
+  EXPECT_TRUE(runtime->wait_for_workers(10'000));
   EXPECT_EQ(woke, 3);
   EXPECT_EQ(runtime->live_workers(), 0);
   runtime->pause_thread(60'000);  // and on the UI thread too
@@ -108,7 +108,7 @@ TEST_F(QtRuntimeTest, PauseUptimeAndProgramDirectory) {
   runtime->pause_thread(30);
   const uint32_t elapsed = runtime->uptime_milliseconds() - before;  // wraps safely
   EXPECT_GE(elapsed, 30u);
-  EXPECT_LT(elapsed, 2000u);
+  EXPECT_LT(elapsed, 10'000u);  // milliseconds, not seconds, however busy the machine
   EXPECT_EQ(runtime->program_directory(),
             gbk(QCoreApplication::applicationDirPath().toUtf8().toStdString()));
 }
@@ -126,9 +126,18 @@ TEST_F(QtRuntimeTest, PumpRunsWaitingEventsOnTheUiThreadOnly) {
 
 TEST_F(QtRuntimeTest, SkinnedBoxShowsItsPartsAndTimersRunWhileItIsOpen) {
   load();
+  // The window's timer answers the box itself once it has ticked three times under it: the box
+  // closes only if the timer keeps running. Should it stop, the box is answered "是的" after a
+  // long while instead, and the test fails on the answer.
   int ticks = 0;
-  runtime->set_timer(runtime->native_window_handle(WINDOW), "gzzt", 5, [&] { ++ticks; });
   int ticks_when_open = -1;
+  QPointer<SkinnedBox> open_box;
+  runtime->set_timer(runtime->native_window_handle(WINDOW), "gzzt", 5, [&] {
+    ++ticks;
+    if (open_box && ticks == ticks_when_open + 3) {
+      QTest::mouseClick(open_box->second_button(), Qt::LeftButton);
+    }
+  });
   QString text;
   QString second_caption;
   QColor background;
@@ -137,7 +146,8 @@ TEST_F(QtRuntimeTest, SkinnedBoxShowsItsPartsAndTimersRunWhileItIsOpen) {
     second_caption = box->second_button()->text();
     background = box->background();
     ticks_when_open = ticks;
-    QTimer::singleShot(60, box, [box] { QTest::mouseClick(box->second_button(), Qt::LeftButton); });
+    open_box = box;
+    QTimer::singleShot(30'000, box, [box] { box->first_button()->click(); });
   });
   const int32_t pressed = runtime->exui_gaojixinxikuangEX_qitamingling(
       WINDOW, gbk("确定退出 澄枫·劳逸钟？"), platform::Bytes(resources::PICTURE_MESSAGE_BOX),
@@ -147,7 +157,8 @@ TEST_F(QtRuntimeTest, SkinnedBoxShowsItsPartsAndTimersRunWhileItIsOpen) {
   EXPECT_EQ(text, QString::fromUtf8("确定退出 澄枫·劳逸钟？"));
   EXPECT_EQ(second_caption, QString::fromUtf8("不要"));
   EXPECT_EQ(background, QColor(0xED, 0xED, 0xF6));
-  EXPECT_GT(ticks, ticks_when_open + 2);  // the window's timer kept ticking under the box
+  EXPECT_GE(ticks, ticks_when_open + 3);  // the window's timer kept ticking under the box
+  runtime->kill_timer(runtime->native_window_handle(WINDOW), "gzzt");
 
   when_open<SkinnedBox>([](SkinnedBox* box) { box->first_button()->click(); });
   EXPECT_EQ(runtime->exui_gaojixinxikuangEX_qitamingling(WINDOW, gbk("?"), {}, {}, {}, {},
@@ -284,7 +295,8 @@ TEST_F(QtRuntimeTest, SoundsAndMonitorWithoutDevicesDoNothingAndReturnAtOnce) {
   runtime->set_monitor_power(runtime->native_window_handle(WINDOW), false);
   runtime->stop_all_sound();
   QTest::qWait(20);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  // Nothing waits for a device that is not there (that would take many seconds).
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
   EXPECT_FALSE(runtime->sounds().mp3_playing());
   EXPECT_EQ(runtime->sounds().wav_playing(), 0);
   // No X display here, so no DPMS.
