@@ -68,12 +68,13 @@ int64_t record_size(const RedoRecord& r) {
 // Finishes the changes whose records wait beside the freshly locked file. The records that could
 // not be put into the file are left in `unapplied` (and stay in the record file); records of
 // another file (one that replaced the file at its name) are dropped.
-void recover(OpenFile& held, const struct stat& st, std::string& record_data,
+// Gives whether the file may have changed.
+bool recover(OpenFile& held, const struct stat& st, std::string& record_data,
              std::vector<RedoRecord>& unapplied) {
   held.record_fd = open_record_file(redo_record_name(held.name), O_RDWR);
-  if (held.record_fd < 0) return;
+  if (held.record_fd < 0) return false;
   struct stat rst;
-  if (fstat(held.record_fd, &rst) != 0 || rst.st_size == 0) return;
+  if (fstat(held.record_fd, &rst) != 0 || rst.st_size == 0) return false;
   file_io::read_sized(held.record_fd, rst.st_size, record_data);  // a damaged end is dropped
   std::vector<RedoRecord> records = parse_redo_records(record_data);
   size_t applied = 0;
@@ -83,10 +84,11 @@ void recover(OpenFile& held, const struct stat& st, std::string& record_data,
   if (applied < records.size() && records[applied].inode == static_cast<uint64_t>(st.st_ino)) {
     unapplied.assign(records.begin() + static_cast<std::ptrdiff_t>(applied), records.end());
     for (const RedoRecord& r : records) held.record_end += record_size(r);
-    return;
+    return true;
   }
   held.record_end = static_cast<int64_t>(rst.st_size);
   clear_records(held);
+  return applied > 0;
 }
 
 // Whether the open file still has a name: a file deleted, or replaced by another one renamed over
@@ -123,8 +125,8 @@ HeldFileLoad open_held_file(const Text& path, Bytes& contents) {
   held.device = static_cast<uint64_t>(st.st_dev);
   std::string record_data;
   std::vector<RedoRecord> unapplied;
-  recover(held, st, record_data, unapplied);
-  if (fstat(fd, &st) != 0 || !file_io::read_sized(fd, st.st_size, contents)) {
+  const bool replayed = recover(held, st, record_data, unapplied);
+  if ((replayed && fstat(fd, &st) != 0) || !file_io::read_sized(fd, st.st_size, contents)) {
     std::lock_guard<std::mutex> lock(file_table::guard());
     file_table::release(held);
     return out;
