@@ -128,6 +128,9 @@ bool read_at(int fd, int64_t offset, int64_t count, std::string& out) {
   if (count <= 0) return true;
   const bool short_read = next_fault(true) == FileFault::READ_SHORT;
   if (short_read) count /= 2;
+  // Room to grow: a settings text read whole is edited in place next, and a first longer value
+  // should not move all of it to new memory.
+  out.reserve(static_cast<size_t>(count + count / 8 + 64));
   out.resize(static_cast<size_t>(count));
   size_t done = 0;
   while (done < out.size()) {

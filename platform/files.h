@@ -3,10 +3,10 @@
 //
 // Only regular files are opened: devices, pipes and folders count as files that cannot be opened.
 //
-// Open files are known by a file number (0 means none). A file opened for writing with
-// FILE_SHARE_DENY_WRITE lets others read it but not write it: on Linux that is an advisory lock
-// (flock) which every writer of this file layer honours, in this process and in any other copy of
-// the program. Readers take no lock.
+// Open files are known by a file number (0 means none); a number is never given twice, so a closed
+// one stays refused. A file opened for writing with FILE_SHARE_DENY_WRITE lets others read it but
+// not write it: on Linux that is an advisory lock (flock) which every writer of this file layer
+// honours, in this process and in any other copy of the program. Readers take no lock.
 #pragma once
 
 #include <cstdint>

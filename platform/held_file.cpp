@@ -52,6 +52,15 @@ void replay_to_contents(std::string& contents, const RedoRecord& r) {
   contents.resize(static_cast<size_t>(r.new_length));
 }
 
+// Empties the record file by wiping the first record's mark: no record follows a wiped one, and
+// the file keeps its blocks, so the next record overwrites them instead of allocating anew.
+bool clear_records(OpenFile& f) {
+  static const char wiped[8] = {};
+  if (!file_io::write_all_at(f.record_fd, std::string_view(wiped, sizeof wiped), 0)) return false;
+  f.record_end = 0;
+  return true;
+}
+
 int64_t record_size(const RedoRecord& r) {
   return static_cast<int64_t>(REDO_HEADER_SIZE + r.bytes.size() + REDO_TRAILER_SIZE);
 }
@@ -59,12 +68,13 @@ int64_t record_size(const RedoRecord& r) {
 // Finishes the changes whose records wait beside the freshly locked file. The records that could
 // not be put into the file are left in `unapplied` (and stay in the record file); records of
 // another file (one that replaced the file at its name) are dropped.
-void recover(OpenFile& held, const struct stat& st, std::string& record_data,
+// Gives whether the file may have changed.
+bool recover(OpenFile& held, const struct stat& st, std::string& record_data,
              std::vector<RedoRecord>& unapplied) {
   held.record_fd = open_record_file(redo_record_name(held.name), O_RDWR);
-  if (held.record_fd < 0) return;
+  if (held.record_fd < 0) return false;
   struct stat rst;
-  if (fstat(held.record_fd, &rst) != 0 || rst.st_size == 0) return;
+  if (fstat(held.record_fd, &rst) != 0 || rst.st_size == 0) return false;
   file_io::read_sized(held.record_fd, rst.st_size, record_data);  // a damaged end is dropped
   std::vector<RedoRecord> records = parse_redo_records(record_data);
   size_t applied = 0;
@@ -74,17 +84,20 @@ void recover(OpenFile& held, const struct stat& st, std::string& record_data,
   if (applied < records.size() && records[applied].inode == static_cast<uint64_t>(st.st_ino)) {
     unapplied.assign(records.begin() + static_cast<std::ptrdiff_t>(applied), records.end());
     for (const RedoRecord& r : records) held.record_end += record_size(r);
-    return;
+    return true;
   }
-  if (ftruncate(held.record_fd, 0) != 0) held.record_end = static_cast<int64_t>(rst.st_size);
+  held.record_end = static_cast<int64_t>(rst.st_size);
+  clear_records(held);
+  return applied > 0;
 }
 
-// Whether the open file is still the one at its name: not deleted, not renamed away, not replaced.
-bool still_at_its_name(const OpenFile& f) {
-  struct stat open_st, named_st;
-  if (fstat(f.fd, &open_st) != 0 || open_st.st_nlink == 0) return false;
-  if (stat(f.name.c_str(), &named_st) != 0) return false;
-  return named_st.st_ino == open_st.st_ino && named_st.st_dev == open_st.st_dev;
+// Whether the open file still has a name: a file deleted, or replaced by another one renamed over
+// it, has none left, and a change written to it would reach a file nobody can find. (A file
+// renamed away keeps its name and its changes; comparing with the file at the old name would
+// cost a path lookup on every change.)
+bool still_named(const OpenFile& f) {
+  struct stat st;
+  return fstat(f.fd, &st) == 0 && st.st_nlink > 0;
 }
 
 }  // namespace
@@ -112,8 +125,8 @@ HeldFileLoad open_held_file(const Text& path, Bytes& contents) {
   held.device = static_cast<uint64_t>(st.st_dev);
   std::string record_data;
   std::vector<RedoRecord> unapplied;
-  recover(held, st, record_data, unapplied);
-  if (fstat(fd, &st) != 0 || !file_io::read_sized(fd, st.st_size, contents)) {
+  const bool replayed = recover(held, st, record_data, unapplied);
+  if ((replayed && fstat(fd, &st) != 0) || !file_io::read_sized(fd, st.st_size, contents)) {
     std::lock_guard<std::mutex> lock(file_table::guard());
     file_table::release(held);
     return out;
@@ -141,7 +154,7 @@ bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64
     f->memory.resize(static_cast<size_t>(new_length));
     return true;
   }
-  if (!f->name.empty() && !still_at_its_name(*f)) {
+  if (!f->name.empty() && !still_named(*f)) {
     errno = ENOENT;
     return false;
   }
@@ -176,7 +189,7 @@ bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64
   const int64_t reached = std::max(old_length, offset + static_cast<int64_t>(bytes.size()));
   if (reached != new_length && ftruncate(f->fd, new_length) != 0) return false;
   f->length = new_length;
-  if (recorded && ftruncate(f->record_fd, 0) == 0) f->record_end = 0;
+  if (recorded) clear_records(*f);
   return true;
 }
 

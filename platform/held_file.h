@@ -32,8 +32,8 @@ HeldFileLoad open_held_file(const Text& path, Bytes& contents);
 
 // Puts `bytes` at `offset` and makes the file `new_length` bytes long (cut only when it was
 // longer): one write of the file, from the caller's bytes. False when any step failed, when the
-// number is not open, or when the held file was deleted or replaced at its name meanwhile (the
-// change would reach no file anyone can find).
+// number is not open, or when the held file was deleted or replaced by another file renamed over
+// it meanwhile (the change would reach no file anyone can find).
 bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64_t new_length);
 
 // Whether held files keep redo records (default true). Only to measure what the records cost.

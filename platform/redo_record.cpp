@@ -1,6 +1,6 @@
 #include "platform/redo_record.h"
 
-#include <zlib.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <climits>
@@ -21,18 +21,10 @@ uint64_t get_u64(const unsigned char* at) {
   return v;
 }
 
-uint32_t checksum(const unsigned char* header, std::string_view bytes) {
-  uLong crc = crc32(0L, header, static_cast<uInt>(REDO_HEADER_SIZE));
-  // zlib takes at most 4 GB per call.
-  const auto* p = reinterpret_cast<const Bytef*>(bytes.data());
-  size_t left = bytes.size();
-  while (left > 0) {
-    uInt n = static_cast<uInt>(std::min<size_t>(left, 1u << 30));
-    crc = crc32(crc, p, n);
-    p += n;
-    left -= n;
-  }
-  return static_cast<uint32_t>(crc);
+// A fast 64-bit hash of the header and the bytes: a record is as long as the tail of the file it
+// changes, so its checksum must cost little next to writing it.
+uint64_t checksum(const unsigned char* header, std::string_view bytes) {
+  return XXH3_64bits_withSeed(bytes.data(), bytes.size(), XXH3_64bits(header, REDO_HEADER_SIZE));
 }
 
 }  // namespace
@@ -44,8 +36,7 @@ void make_redo_pieces(const RedoRecord& record, RedoPieces& out) {
   put_u64(h + 16, static_cast<uint64_t>(record.offset));
   put_u64(h + 24, static_cast<uint64_t>(record.new_length));
   put_u64(h + 32, record.bytes.size());
-  uint32_t crc = checksum(h, record.bytes);
-  for (int i = 0; i < 4; ++i) out.trailer[i] = static_cast<unsigned char>(crc >> (8 * i));
+  put_u64(out.trailer.data(), checksum(h, record.bytes));
   out.pieces[0] = {h, REDO_HEADER_SIZE};
   out.pieces[1] = {const_cast<char*>(record.bytes.data()), record.bytes.size()};
   out.pieces[2] = {out.trailer.data(), REDO_TRAILER_SIZE};
@@ -65,9 +56,7 @@ std::vector<RedoRecord> parse_redo_records(std::string_view data) {
     r.new_length = static_cast<int64_t>(get_u64(h + 24));
     r.bytes = data.substr(at + REDO_HEADER_SIZE, count);
     const auto* t = h + REDO_HEADER_SIZE + count;
-    uint32_t stored = 0;
-    for (int i = 3; i >= 0; --i) stored = (stored << 8) | t[i];
-    if (stored != checksum(h, r.bytes) || r.offset < 0 || r.new_length < 0 ||
+    if (get_u64(t) != checksum(h, r.bytes) || r.offset < 0 || r.new_length < 0 ||
         static_cast<uint64_t>(r.offset) + count > static_cast<uint64_t>(INT64_MAX))
       break;
     records.push_back(r);

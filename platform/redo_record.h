@@ -5,7 +5,7 @@
 // touched then.
 //
 // Layout (numbers little-endian): "REDO-ONE", the file's inode number, the offset, the new length,
-// the byte count (8 bytes each), the bytes, then the CRC-32 of everything before it (4 bytes).
+// the byte count (8 bytes each), the bytes, then a 64-bit hash (XXH3) of everything before it.
 // Records of changes that did not finish follow one another; they are replayed in order.
 #pragma once
 
@@ -27,7 +27,7 @@ struct RedoRecord {
 };
 
 inline constexpr size_t REDO_HEADER_SIZE = 40;
-inline constexpr size_t REDO_TRAILER_SIZE = 4;
+inline constexpr size_t REDO_TRAILER_SIZE = 8;
 
 // The record in three pieces, ready for one vectored write: the header, the bytes themselves (not
 // copied) and the checksum. The arrays must outlive the write.

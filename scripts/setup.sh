@@ -7,7 +7,7 @@ PACKAGES=(
   # build and tests
   build-essential cmake pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
   # text, checksums, monitor power
-  libc6-dev zlib1g-dev libxext-dev libx11-dev
+  libc6-dev zlib1g-dev libxxhash-dev libxext-dev libx11-dev
   # the real window: Qt 6 widgets and multimedia with GStreamer's decoders
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav

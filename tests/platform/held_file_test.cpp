@@ -73,7 +73,7 @@ TEST_F(HeldFileTest, WholeRecordsAreReplayedInOrderAndOthersDropped) {
     EXPECT_EQ(load.unsynced_from, -1);
     EXPECT_EQ(contents, c.expected);
     EXPECT_EQ(test_support::read_disk_file(file_), c.expected);
-    EXPECT_EQ(std::filesystem::file_size(records_file()), 0u);
+    EXPECT_TRUE(parse_redo_records(test_support::read_disk_file(records_file())).empty());
     close_open_file(load.file);
     EXPECT_FALSE(std::filesystem::exists(records_file()));
   }

@@ -186,8 +186,9 @@ TEST_F(CrashTest, AWriterKilledAtRandomLeavesTheTextBeforeOrAfterItsEdit) {
 }
 
 TEST_F(CrashTest, AWriterEndedInsideAFileWriteLeavesTheTextBeforeOrAfterItsEdit) {
-  // Each edit that changes the text makes two writes, its record and the file's; the writer ends
-  // before, halfway through or after one of them, picked at random along the whole run.
+  // Each edit that changes the text makes three writes: its record, the file's, and the wiping of
+  // the record; the writer ends before, halfway through or after one of them, picked at random
+  // along the whole run.
   const platform::FileFault points[] = {platform::FileFault::WRITE_EXIT_BEFORE,
                                         platform::FileFault::WRITE_EXIT_MIDWAY,
                                         platform::FileFault::WRITE_EXIT_AFTER};
@@ -195,7 +196,7 @@ TEST_F(CrashTest, AWriterEndedInsideAFileWriteLeavesTheTextBeforeOrAfterItsEdit)
   const auto deadline = Clock::now() + std::chrono::milliseconds(2500);
   for (int trial = 0; trial < 300 && Clock::now() < deadline; ++trial) {
     const platform::FileFault point = points[rng() % 3];
-    const auto skip = static_cast<int32_t>(rng() % (2 * ops_.size()));
+    const auto skip = static_cast<int32_t>(rng() % (3 * ops_.size()));
     pid_t child = start_writer(point, skip);
     int status = 0;
     waitpid(child, &status, 0);

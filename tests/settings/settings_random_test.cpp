@@ -2,6 +2,7 @@
 // equal the text, and the value just written must read back as written.
 #include <random>
 
+#include "platform/file_faults.h"
 #include "store_fixture.h"
 
 namespace settings::testing {
@@ -54,7 +55,10 @@ class RandomWrites : public StoreTest {
     return value;
   }
 
-  void run(uint32_t seed, int steps) {
+  // With `faults`, about one write in four meets a full disk or a write cut short in the file
+  // layer: it must report failure, and the next write that goes through must bring the file level
+  // with the text again.
+  void run(uint32_t seed, int steps, bool faults = false) {
     rng_.seed(seed);
     Text p = path("random.ini");
     int32_t step = 0;
@@ -68,6 +72,16 @@ class RandomWrites : public StoreTest {
         Text section = pick(8) == 0 ? "new" + std::to_string(step) : one_of(sections_);
         Text key = pick(6) == 0 ? "k" + std::to_string(step) : one_of(keys_);
         Text value = random_value(true);
+        if (faults && pick(4) == 0) {
+          const platform::FileFault kinds[] = {platform::FileFault::WRITE_NO_SPACE,
+                                               platform::FileFault::WRITE_SHORT};
+          platform::set_file_fault(kinds[pick(2)], static_cast<int32_t>(pick(2)));
+          store->select_section(section);
+          ASSERT_FALSE(store->write_text(key, value));
+          platform::set_file_fault(platform::FileFault::NONE);
+          ASSERT_EQ(store->read_text(key, "default"), value);
+          continue;
+        }
         if (pick(2) == 0) {
           // The settings text itself: a value holding CR LF reads back up to its first CR LF.
           ASSERT_EQ(store->write_value(section, key, value), RESULT_OK);
@@ -91,6 +105,7 @@ class RandomWrites : public StoreTest {
 TEST_F(RandomWrites, HeldFileAlwaysEqualsTheTextSeed1) { run(1, 2000); }
 TEST_F(RandomWrites, HeldFileAlwaysEqualsTheTextSeed2) { run(2, 2000); }
 TEST_F(RandomWrites, HeldFileAlwaysEqualsTheTextSeed3) { run(20261214, 2000); }
+TEST_F(RandomWrites, FailedWritesAreMendedByTheNextOne) { run(4, 2000, true); }
 
 }  // namespace
 }  // namespace settings::testing
