@@ -1,7 +1,7 @@
 // Drives single services of the real runtime, for the end-to-end tests:
 //   runtime_probe wav            plays the built-in welcome sound (WAV from memory)
 //   runtime_probe mp3 FILE N     plays an MP3 file N times
-//   runtime_probe stop FILE      starts the MP3, stops all sound after 300 ms
+//   runtime_probe stop FILE      starts the MP3, stops all sound 1 s after it began
 //   runtime_probe monitor        switches the monitor off and on again
 //   runtime_probe message FLAGS  shows the plain message box, prints the answer
 //   runtime_probe ask            shows the skinned two-button box, prints the answer
@@ -74,13 +74,13 @@ int main(int argc, char** argv) {
     const int count = mode == "mp3" && argc >= 4 ? std::atoi(argv[3]) : 1;
     runtime.play_mp3_files(count, platform::gbk(argv[2]));
     if (mode == "stop") {
-      // Stopped 300 ms into the sound itself, however long the sound thread took to start it.
+      // Stopped 1 s into the sound itself, however long the sound thread took to start it.
       QTimer* poll = new QTimer(&app);
       QElapsedTimer heard;
       QObject::connect(poll, &QTimer::timeout, [&] {
         if (sounds.mp3_plays_begun() == 0) return;
         if (!heard.isValid()) heard.start();
-        if (heard.elapsed() >= 300) {
+        if (heard.elapsed() >= 1000) {
           runtime.stop_all_sound();
           poll->stop();
         }
