@@ -2,6 +2,8 @@
 // repeats are made here, by starting the file again when it reaches its end. The player's own loop
 // count cannot be trusted: with the GStreamer back end it keeps reporting "playing" while the
 // repeats are silent or cut short. Without an audio output nothing plays and nothing waits.
+#include <gst/gst.h>
+
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCryptographicHash>
@@ -22,9 +24,30 @@
 namespace platform::qt {
 namespace {
 
+// GStreamer's FFmpeg plugin brings the whole of FFmpeg and its dependencies (some 30 MiB resident)
+// into the program to decode an MP3 that the mpg123 decoder handles as well. Where that decoder is
+// installed, FFmpeg's MP3 decoders are left out of the automatic choice; elsewhere nothing changes.
+void prefer_light_mp3_decoder() {
+  gst_init(nullptr, nullptr);
+  GstRegistry* registry = gst_registry_get();
+  GstPluginFeature* light = gst_registry_lookup_feature(registry, "mpg123audiodec");
+  if (light == nullptr) return;
+  const bool usable = gst_plugin_feature_get_rank(light) >= GST_RANK_MARGINAL;
+  gst_object_unref(light);
+  if (!usable) return;
+  for (const char* name : {"avdec_mp3", "avdec_mp3float", "avdec_mp3adu", "avdec_mp3adufloat",
+                           "avdec_mp2float", "avdec_mp1float"}) {
+    if (GstPluginFeature* heavy = gst_registry_lookup_feature(registry, name)) {
+      gst_plugin_feature_set_rank(heavy, GST_RANK_NONE);
+      gst_object_unref(heavy);
+    }
+  }
+}
+
 class MultimediaEngine : public QObject, public SoundEngine {
  public:
   explicit MultimediaEngine(SoundCounters* counters) : counters_(counters) {
+    prefer_light_mp3_decoder();
     counters_->output_available = has_output() ? 1 : 0;
   }
 
