@@ -137,7 +137,7 @@ void SoundPlayer::start_when_window_shown(int attempt) {
 void SoundPlayer::start_now() {
   start_requested_ = true;
   if (started_.exchange(true)) return;
-  thread_->start(QThread::LowPriority);
+  thread_->start();
 }
 
 }  // namespace platform::qt

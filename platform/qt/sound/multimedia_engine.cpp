@@ -47,7 +47,6 @@ void prefer_light_mp3_decoder() {
 class MultimediaEngine : public QObject, public SoundEngine {
  public:
   explicit MultimediaEngine(SoundCounters* counters) : counters_(counters) {
-    prefer_light_mp3_decoder();
     counters_->output_available = has_output() ? 1 : 0;
   }
 
@@ -126,6 +125,7 @@ class MultimediaEngine : public QObject, public SoundEngine {
   }
 
   void make_player() {
+    prefer_light_mp3_decoder();
     player_ = new QMediaPlayer(this);
     output_ = new QAudioOutput(this);
     player_->setAudioOutput(output_);
