@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QWidget>
 #include <chrono>
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -42,22 +44,29 @@ TEST(SoundPlayerTest, TheModuleLoadsOnlyAfterTheWindowBeingMadeIsShown) {
 
 TEST(SoundPlayerTest, RequestsFromWorkersNeverWaitForTheSoundThread) {
   SoundPlayer sounds;
-  // The UI thread does not run its loop while the workers ask: nothing may wait for it.
-  std::vector<std::thread> workers;
-  const auto started = std::chrono::steady_clock::now();
+  // The UI thread does not run its loop while the workers ask, so the sound thread has not even
+  // started: a request that waited for it would never return.
+  std::vector<std::future<void>> workers;
   for (int i = 0; i < 4; ++i) {
-    workers.emplace_back([&sounds] {
+    workers.push_back(std::async(std::launch::async, [&sounds] {
       for (int j = 0; j < 25; ++j) {
         sounds.play_wav(welcome());
+        sounds.play_mp3(QStringLiteral("/nonexistent/铃音.mp3"), 5);
         sounds.stop_all();
       }
-    });
+    }));
   }
-  for (std::thread& worker : workers) worker.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  for (std::future<void>& worker : workers) {
+    if (worker.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "a sound request waited for the sound thread";
+      std::_Exit(1);  // the worker is stuck for good
+    }
+  }
   EXPECT_EQ(sounds.wav_playing(), 100);
+  EXPECT_TRUE(sounds.mp3_playing());
   sounds.stop_all();
-  EXPECT_TRUE(wait_until([&] { return sounds.wav_playing() == 0; }, 20'000));
+  EXPECT_TRUE(
+      wait_until([&] { return sounds.wav_playing() == 0 && !sounds.mp3_playing(); }, 20'000));
 }
 
 // Whatever can or cannot play, each request is settled, nothing is left "playing" and a missing
