@@ -1,7 +1,8 @@
 // The sound module: WAV data through sound effects (several may overlap) and one MP3 player whose
-// repeats are made here, by starting the file again when it reaches its end. The player's own loop
-// count cannot be trusted: with the GStreamer back end it keeps reporting "playing" while the
-// repeats are silent or cut short. Without an audio output nothing plays and nothing waits.
+// repeats are made here, by starting the file again when it reaches its end and counting the plays.
+// The player's own loop count cannot be trusted: with the GStreamer back end it keeps reporting
+// "playing" while the repeats are silent or cut short. Without an audio output nothing plays and
+// nothing waits.
 #include <gst/gst.h>
 
 #include <QAudioDevice>
@@ -146,7 +147,9 @@ class MultimediaEngine : public QObject, public SoundEngine {
     });
   }
 
-  // Starts the file from its beginning: the first play and each repeat.
+  // Starts the file from its beginning: the first play and each repeat. The file is loaded afresh
+  // each time, since seeking back to the start after its end plays on in silence with this back
+  // end, as its loop count does.
   void begin_play() {
     ++counters_->mp3_plays_begun;
     player_->setSource(QUrl());
