@@ -5,6 +5,8 @@
 #
 #   bench/sound_stack.sh [ROUNDS] [PROGRAM...]      (default: 3 rounds of build/app/duty_pause)
 #
+# A PROGRAM given as "PATH,quiet" runs with the work-end ringtone turned off: the same period end
+# without any sound work, for comparison.
 # Per run: start to main window mapped; RSS once the welcome sound has played; how late the end of a
 # 6 s work period is shown beyond its length (the window goes to the tray at the start of work and
 # is mapped again at its end, when the work-end ringtone also starts, so the player is set up then);
@@ -61,13 +63,14 @@ first_after() {
 }
 
 run_once() {
-  local program="$1" home="$E2E_TMP/home-$RANDOM$RANDOM" started mapped clicked shown rss1 rss2
+  local program="${1%,quiet}" prompt=真 home="$E2E_TMP/home-$RANDOM$RANDOM" started mapped clicked shown rss1 rss2
   # SOUND_BENCH_WARM=1: one home for every run, so the caches are warm after the first.
   [ "${SOUND_BENCH_WARM:-0}" = 1 ] && home="$E2E_TMP/home-warm"
   mkdir -p "$home/.cache"
   E2E_APP_DIR="$home/app"
   mkdir -p "$E2E_APP_DIR"
-  printf '[基本设置]\r\n软件主旨不再提示=真\r\n工作时间=0.1\r\n开始工作时缩到托盘=真\r\n' |
+  [ "$program" = "$1" ] || prompt=假
+  printf '[基本设置]\r\n软件主旨不再提示=真\r\n工作时间=0.1\r\n开始工作时缩到托盘=真\r\n工作结束提示=%s\r\n' "$prompt" |
     iconv -f UTF-8 -t GBK >"$(e2e_settings_file)"
   cp "$program" "$E2E_APP_DIR/duty_pause"
   [ -f "$(dirname "$program")/duty_pause_sound.so" ] && cp "$(dirname "$program")/duty_pause_sound.so" "$E2E_APP_DIR/"

@@ -92,18 +92,18 @@ peak="$(e2e_audio_peak "$E2E_TMP/program.raw")"
 e2e_log "program's welcome sound: peak $peak"
 [ "$peak" -gt 2000 ] || e2e_fail "the program's welcome sound was not heard (peak $peak)"
 
-# run_period LABEL: clicks the run button (24,152 680x240), waits until the period shows it has
-# begun and then that it has ended, and waits for the ringtone that follows to be over; OFFSET is
-# where the recording stood when the end was seen.
+# run_period LABEL: clicks the run button (24,152 680x240) and waits until the period has begun
+# (the button changes) and its start sound is over; OFFSET is where the recording stood then. Then
+# waits for the sound that follows, the ringtone at the period's end, to be over.
 run_period() {
+  local clicked
   e2e_remember_region 24 152 680 240
+  clicked="$(e2e_record_bytes "$E2E_TMP/program.raw")"
   e2e_click 364 272
   e2e_wait_region_differs 10
-  sleep 0.5  # the caption settles before it is remembered
-  e2e_remember_region 24 152 680 240
-  e2e_wait_region_differs 30
+  e2e_wait_sound_over "$E2E_TMP/program.raw" "$clicked" 1 30
   OFFSET="$(e2e_record_bytes "$E2E_TMP/program.raw")"
-  e2e_log "$1 ended"
+  e2e_log "$1 began"
   e2e_wait_sound_over "$E2E_TMP/program.raw" "$OFFSET" 2 60 $LEVEL
 }
 run_period work
