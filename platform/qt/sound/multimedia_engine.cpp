@@ -4,6 +4,8 @@
 // "playing" while the repeats are silent or cut short. Without an audio output nothing plays and
 // nothing waits.
 #include <gst/gst.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -18,6 +20,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "platform/qt/sound_engine.h"
@@ -25,11 +28,24 @@
 namespace platform::qt {
 namespace {
 
+constexpr int GENTLE_NICE = 10;
+
+// GStreamer's first start on a machine (or with an empty cache) rebuilds its plugin registry in
+// helper processes that load every plugin: seconds of processor time. It runs at a lower priority,
+// which the helpers inherit, so that the window shown at the same moment keeps the processor.
+void start_gstreamer_gently() {
+  if (gst_is_initialized()) return;
+  std::thread([] {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), GENTLE_NICE);
+    gst_init(nullptr, nullptr);
+  }).join();
+}
+
 // GStreamer's FFmpeg plugin brings the whole of FFmpeg and its dependencies (some 30 MiB resident)
 // into the program to decode an MP3 that the mpg123 decoder handles as well. Where that decoder is
 // installed, FFmpeg's MP3 decoders are left out of the automatic choice; elsewhere nothing changes.
 void prefer_light_mp3_decoder() {
-  gst_init(nullptr, nullptr);
+  start_gstreamer_gently();
   GstRegistry* registry = gst_registry_get();
   GstPluginFeature* light = gst_registry_lookup_feature(registry, "mpg123audiodec");
   if (light == nullptr) return;
