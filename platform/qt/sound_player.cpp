@@ -11,6 +11,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/qt/sound_engine.h"
+
 namespace platform::qt {
 namespace {
 
@@ -24,20 +26,25 @@ constexpr unsigned long SHUTDOWN_WAIT_MS = 2000;
 
 }  // namespace
 
+struct SoundPlayer::ThreadSide {
+  QString module_path;
+  SoundCounters counters;
+  std::atomic<bool> module_loaded{false};
+  SoundEngine* engine = nullptr;  // sound thread only
+};
+
 SoundPlayer::SoundPlayer(QObject* parent, QString module_path)
-    : QObject(parent),
-      module_path_(module_path.isEmpty() ? default_module_path() : std::move(module_path)),
-      thread_(new QThread),
-      worker_(new QObject) {
+    : QObject(parent), side_(new ThreadSide), thread_(new QThread), worker_(new QObject) {
+  side_->module_path = module_path.isEmpty() ? default_module_path() : std::move(module_path);
   thread_->setObjectName(QStringLiteral("sound"));
   worker_->moveToThread(thread_);
   // The first thing the thread does: load the module and make the engine.
-  post([this] {
-    QLibrary library(module_path_);
+  post([side = side_] {
+    QLibrary library(side->module_path);
     auto make = reinterpret_cast<MakeSoundEngine>(library.resolve(MAKE_SOUND_ENGINE));
-    if (make != nullptr) engine_ = make(&counters_);
-    module_loaded_ = engine_ != nullptr;
-    if (engine_ == nullptr) counters_.output_available = 0;
+    if (make != nullptr) side->engine = make(&side->counters);
+    side->module_loaded = side->engine != nullptr;
+    if (side->engine == nullptr) side->counters.output_available = 0;
     // The library stays loaded for the program's life: the engine and Qt's media back end
     // keep threads and objects of their own.
   });
@@ -45,16 +52,27 @@ SoundPlayer::SoundPlayer(QObject* parent, QString module_path)
 
 SoundPlayer::~SoundPlayer() {
   if (started_) {
-    post([this] {
-      delete engine_;
-      engine_ = nullptr;
+    post([side = side_] {
+      delete side->engine;
+      side->engine = nullptr;
       QThread::currentThread()->quit();
     });
-    if (!thread_->wait(SHUTDOWN_WAIT_MS)) return;  // left running: the process is ending
+    // A thread stuck in the audio server is left running with what it uses: the process is
+    // ending.
+    if (!thread_->wait(SHUTDOWN_WAIT_MS)) return;
   }
   delete worker_;
   delete thread_;
+  delete side_;
 }
+
+bool SoundPlayer::audio_output_available() const { return side_->counters.output_available == 1; }
+int SoundPlayer::wav_playing() const { return side_->counters.wav_outstanding; }
+bool SoundPlayer::mp3_playing() const {
+  return side_->counters.mp3_requested != side_->counters.mp3_over;
+}
+int SoundPlayer::mp3_plays_begun() const { return side_->counters.mp3_plays_begun; }
+bool SoundPlayer::module_loaded() const { return side_->module_loaded; }
 
 QString SoundPlayer::default_module_path() {
   const QString beside =
@@ -69,12 +87,12 @@ void SoundPlayer::post(F&& f) {
 }
 
 void SoundPlayer::play_wav(const QByteArray& wav) {
-  ++counters_.wav_outstanding;
-  post([this, wav] {
-    if (engine_ != nullptr) {
-      engine_->play_wav(wav);
+  ++side_->counters.wav_outstanding;
+  post([side = side_, wav] {
+    if (side->engine != nullptr) {
+      side->engine->play_wav(wav);
     } else {
-      --counters_.wav_outstanding;
+      --side->counters.wav_outstanding;
     }
   });
   start_soon();
@@ -84,12 +102,12 @@ void SoundPlayer::play_mp3(const QString& path, int count) {
   {
     // Numbered and queued in one step, so the sound thread sees the numbers in order.
     std::lock_guard lock(request_mutex_);
-    const uint64_t request = ++counters_.mp3_requested;
-    post([this, path, count, request] {
-      if (engine_ != nullptr) {
-        engine_->play_mp3(path, count, request);
-      } else if (counters_.mp3_over < request) {
-        counters_.mp3_over = request;
+    const uint64_t request = ++side_->counters.mp3_requested;
+    post([side = side_, path, count, request] {
+      if (side->engine != nullptr) {
+        side->engine->play_mp3(path, count, request);
+      } else if (side->counters.mp3_over < request) {
+        side->counters.mp3_over = request;
       }
     });
   }
@@ -98,15 +116,15 @@ void SoundPlayer::play_mp3(const QString& path, int count) {
 
 void SoundPlayer::stop_all() {
   if (!start_requested_) return;  // nothing was ever asked to play
-  post([this] {
-    if (engine_ != nullptr) engine_->stop_all();
+  post([side = side_] {
+    if (side->engine != nullptr) side->engine->stop_all();
   });
 }
 
 bool SoundPlayer::wait_until_ready(int timeout_ms) {
   start_now();
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (counters_.output_available < 0) {
+  while (side_->counters.output_available < 0) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

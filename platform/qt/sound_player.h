@@ -15,8 +15,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/qt/sound_engine.h"
-
 class QThread;
 
 namespace platform::qt {
@@ -34,11 +32,11 @@ class SoundPlayer : public QObject {
   void stop_all();
 
   // What the sound thread has reported so far (any thread).
-  bool audio_output_available() const { return counters_.output_available == 1; }
-  int wav_playing() const { return counters_.wav_outstanding; }  // asked for and not yet over
-  bool mp3_playing() const { return counters_.mp3_requested != counters_.mp3_over; }
-  int mp3_plays_begun() const { return counters_.mp3_plays_begun; }
-  bool module_loaded() const { return module_loaded_; }
+  bool audio_output_available() const;
+  int wav_playing() const;      // asked for and not yet over
+  bool mp3_playing() const;     // an MP3 asked for is waiting, loading or playing
+  int mp3_plays_begun() const;  // plays of the latest MP3 started from its beginning
+  bool module_loaded() const;
   // Starts the sound thread now and waits up to `timeout_ms` until its module has looked for an
   // audio output; true when it has (tests and probes).
   bool wait_until_ready(int timeout_ms);
@@ -53,15 +51,15 @@ class SoundPlayer : public QObject {
   template <typename F>
   void post(F&& f);
 
-  QString module_path_;
-  SoundCounters counters_;
+  // What the sound thread works with. It outlives this object when the thread cannot be
+  // stopped at the end.
+  struct ThreadSide;
+  ThreadSide* side_;
   std::mutex request_mutex_;
   std::atomic<bool> start_requested_{false};
   std::atomic<bool> started_{false};
-  std::atomic<bool> module_loaded_{false};
   QThread* thread_ = nullptr;
-  QObject* worker_ = nullptr;      // lives on the sound thread; owns the engine there
-  SoundEngine* engine_ = nullptr;  // sound thread only
+  QObject* worker_ = nullptr;  // lives on the sound thread
 };
 
 }  // namespace platform::qt
