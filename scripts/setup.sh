@@ -10,7 +10,7 @@ PACKAGES=(
   libc6-dev zlib1g-dev libxxhash-dev libxext-dev libx11-dev
   # the real window: Qt 6 widgets and multimedia with GStreamer's decoders
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6multimedia6
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav libgstreamer1.0-dev
   qt6-qpa-plugins libgl-dev
   # the Chinese wording of Qt's own buttons and dialogs (确定, 取消, 打开)
   qt6-translations-l10n

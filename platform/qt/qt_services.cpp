@@ -257,23 +257,18 @@ uint32_t QtRuntime::uptime_milliseconds() {
 }
 
 // --- Sound, monitor, shell, files --------------------------------------------------------------
+// The sound player queues every request to its own thread: callers on any thread never wait.
 void QtRuntime::play_sound_data(const Bytes& wav) {
   if (shutting_down_) return;
-  on_ui([this, data = QByteArray(wav.data(), qsizetype(wav.size()))] {
-    if (!shutting_down_) sounds_->play_wav(data);
-  });
+  sounds_->play_wav(QByteArray(wav.data(), qsizetype(wav.size())));
 }
 
 void QtRuntime::play_mp3_files(int32_t count, const Text& path) {
   if (shutting_down_) return;
-  on_ui([this, count, file = local_path(path)] {
-    if (!shutting_down_) sounds_->play_mp3(file, count);
-  });
+  sounds_->play_mp3(local_path(path), count);
 }
 
-void QtRuntime::stop_all_sound() {
-  on_ui([this] { sounds_->stop_all(); });
-}
+void QtRuntime::stop_all_sound() { sounds_->stop_all(); }
 
 void QtRuntime::set_monitor_power(intptr_t, bool off) {
   on_ui([off] {

@@ -344,13 +344,20 @@ e2e_stop_pulse() {
   E2E_PULSE_PID=""
 }
 
-# e2e_record_start FILE: records the null sink's output (8 kHz, mono, signed 16-bit) into FILE.
+# e2e_record_start FILE: records the null sink's output (8 kHz, mono, signed 16-bit, so 16000
+# bytes a second) into FILE; returns once the recorder delivers (it takes a moment to connect, and
+# what plays before that is lost).
 e2e_record_start() {
   parec -d e2e_sink.monitor --format=s16le --rate=8000 --channels=1 --latency-msec=20 \
     >"$1" 2>"$E2E_TMP/parec.log" &
   E2E_RECORD_PID=$!
   E2E_PIDS+=("$E2E_RECORD_PID")
-  sleep 0.3  # the stream is connected before anything plays
+  local end=$((SECONDS + 20))
+  while [ ! -s "$1" ]; do
+    kill -0 "$E2E_RECORD_PID" 2>/dev/null || e2e_fail "parec ended: $(cat "$E2E_TMP/parec.log")"
+    [ "$SECONDS" -le "$end" ] || e2e_fail "the recorder delivered nothing within 20 s"
+    sleep 0.05
+  done
 }
 
 e2e_record_stop() {
@@ -360,17 +367,46 @@ e2e_record_stop() {
   return 0
 }
 
+# e2e_record_bytes FILE: how far the recording has come, in bytes (an offset for the helpers below).
+e2e_record_bytes() { stat -c %s "$1"; }
+
+# e2e_audio_steps FILE [OFFSET] [LEVEL]: one line per 50 ms of the recording from byte OFFSET on,
+# 1 where it is louder than LEVEL (default 300), else 0.
+e2e_audio_steps() {
+  tail -c +$((${2:-0} + 1)) "$1" | od -An -v -t d2 -w2 | awk -v level="${3:-300}" '
+    { v = $1 < 0 ? -$1 : $1; if (v > peak) peak = v; if (++n == 400) { print (peak > level); n = 0; peak = 0 } }'
+}
+
 # e2e_audio_peak FILE: the largest sample magnitude of a recording (0 for silence).
 e2e_audio_peak() {
   od -An -v -t d2 -w2 "$1" | awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }'
 }
 
-# e2e_audio_seconds FILE [LEVEL]: how long the recording is louder than LEVEL (default 300), in
-# 50 ms steps.
+# e2e_audio_seconds FILE [LEVEL] [OFFSET]: how long the recording is louder than LEVEL (default
+# 300), in 50 ms steps.
 e2e_audio_seconds() {
-  od -An -v -t d2 -w2 "$1" | awk -v level="${2:-300}" '
-    { v = $1 < 0 ? -$1 : $1; if (v > peak) peak = v; if (++n == 400) { if (peak > level) loud++; n = 0; peak = 0 } }
-    END { printf "%.2f\n", loud * 0.05 }'
+  e2e_audio_steps "$1" "${3:-0}" "${2:-300}" | awk '{ loud += $1 } END { printf "%.2f\n", loud * 0.05 }'
+}
+
+# e2e_audio_span FILE [LEVEL] [OFFSET]: seconds from the first to the end of the last step louder
+# than LEVEL (0 for silence): several plays in a row span their whole length, gaps included.
+e2e_audio_span() {
+  e2e_audio_steps "$1" "${3:-0}" "${2:-300}" |
+    awk '$1 { if (!first) first = NR; last = NR } END { printf "%.2f\n", first ? (last - first + 1) * 0.05 : 0 }'
+}
+
+# e2e_wait_sound_over FILE OFFSET QUIET [TIMEOUT] [LEVEL]: waits until the recording, from byte
+# OFFSET on, has had sound and then QUIET seconds without any.
+e2e_wait_sound_over() {
+  local file="$1" offset="$2" quiet="$3" timeout="${4:-$E2E_TIMEOUT}" level="${5:-300}" end
+  end=$((SECONDS + timeout))
+  while true; do
+    e2e_audio_steps "$file" "$offset" "$level" | awk -v q="$quiet" '
+      $1 { heard = 1; silent = 0; next } { silent++ } END { exit !(heard && silent * 0.05 >= q) }' &&
+      return 0
+    [ "$SECONDS" -le "$end" ] || e2e_fail "no sound that ended within ${timeout}s in $(basename "$file")"
+    sleep 0.2
+  done
 }
 
 # e2e_wait_dialog [TIMEOUT]: waits for a window of the program besides the main window and the

@@ -1,14 +1,14 @@
 // Drives single services of the real runtime, for the end-to-end tests:
 //   runtime_probe wav            plays the built-in welcome sound (WAV from memory)
 //   runtime_probe mp3 FILE N     plays an MP3 file N times
-//   runtime_probe stop FILE      starts the MP3, stops all sound after 300 ms
+//   runtime_probe stop FILE      starts the MP3, stops all sound 1 s after it began
 //   runtime_probe monitor        switches the monitor off and on again
 //   runtime_probe message FLAGS [TITLE | --no-title]
 //                                shows the plain message box (titled 澄枫： unless a title is given
 //                                or left out), prints the answer
 //   runtime_probe ask            shows the skinned two-button box, prints the answer
 //   runtime_probe open DIR       shows the open-file dialog for "*.mp3" in DIR, prints the path
-// A sound run lasts until the sound has finished (at most 20 s); each prints what it saw.
+// A sound run lasts until the sound is over (at most 60 s); each prints what it saw.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -73,27 +73,38 @@ int main(int argc, char** argv) {
     platform::install_runtime(nullptr);
     return 0;
   }
-  std::printf("audio output: %s\n", runtime.sounds().audio_output_available() ? "yes" : "no");
+  platform::qt::SoundPlayer& sounds = runtime.sounds();
+  QElapsedTimer clock;
+  clock.start();
   if (mode == "wav") {
     runtime.play_sound_data(platform::Bytes(resources::SOUND_WELCOME));
   } else if ((mode == "mp3" || mode == "stop") && argc >= 3) {
     const int count = mode == "mp3" && argc >= 4 ? std::atoi(argv[3]) : 1;
     runtime.play_mp3_files(count, platform::gbk(argv[2]));
-    if (mode == "stop") QTimer::singleShot(300, [&runtime] { runtime.stop_all_sound(); });
+    if (mode == "stop") {
+      // Stopped 1 s into the sound itself, however long the sound thread took to start it.
+      QTimer* poll = new QTimer(&app);
+      QElapsedTimer heard;
+      QObject::connect(poll, &QTimer::timeout, [&] {
+        if (sounds.mp3_plays_begun() == 0) return;
+        if (!heard.isValid()) heard.start();
+        if (heard.elapsed() >= 1000) {
+          runtime.stop_all_sound();
+          poll->stop();
+        }
+      });
+      poll->start(10);
+    }
   } else {
     return 2;
   }
-  // Wait until nothing plays any more (giving the players a moment to start).
-  QElapsedTimer clock;
-  clock.start();
-  bool started = false;
-  while (clock.elapsed() < 20'000) {
+  // A request counts as playing from the moment it is made until its sound is over.
+  while (clock.elapsed() < 60'000 && (sounds.mp3_playing() || sounds.wav_playing() > 0)) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    const bool playing = runtime.sounds().mp3_playing() || runtime.sounds().wav_playing() > 0;
-    started = started || playing;
-    if (!playing && clock.elapsed() > 1500) break;
   }
-  std::printf("played: %s, %lld ms\n", started ? "yes" : "no",
+  std::printf("audio output: %s\n", sounds.audio_output_available() ? "yes" : "no");
+  std::printf("plays begun: %d\n", sounds.mp3_plays_begun());
+  std::printf("played: %s, %lld ms\n", sounds.module_loaded() ? "yes" : "no",
               static_cast<long long>(clock.elapsed()));
   platform::install_runtime(nullptr);
   return 0;

@@ -294,11 +294,12 @@ TEST_F(QtRuntimeTest, SoundsAndMonitorWithoutDevicesDoNothingAndReturnAtOnce) {
   runtime->set_monitor_power(runtime->native_window_handle(WINDOW), true);
   runtime->set_monitor_power(runtime->native_window_handle(WINDOW), false);
   runtime->stop_all_sound();
-  QTest::qWait(20);
   // Nothing waits for a device that is not there (that would take many seconds).
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-  EXPECT_FALSE(runtime->sounds().mp3_playing());
-  EXPECT_EQ(runtime->sounds().wav_playing(), 0);
+  // The sound thread settles every request by itself.
+  EXPECT_TRUE(wait_until([this] { return !runtime->sounds().mp3_playing(); }, 20'000));
+  EXPECT_TRUE(wait_until([this] { return runtime->sounds().wav_playing() == 0; }, 20'000));
+  EXPECT_EQ(runtime->sounds().mp3_plays_begun(), 0);
   // No X display here, so no DPMS.
   EXPECT_FALSE(platform::qt::force_monitor_power(nullptr, true));
 }
