@@ -91,7 +91,8 @@ class LineSource {
     if (offset_ >= text.size()) return false;
     const char* base = text.data();
     const void* lf = memchr(base + offset_, '\n', text.size() - offset_);
-    size_t end = lf == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(lf) - base);
+    size_t end =
+        lf == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(lf) - base);
     line = std::string_view(base + offset_, end - offset_);
     offset_ = lf == nullptr ? end : end + 1;
     if (lf != nullptr && !line.empty() && line.back() == '\r') line.remove_suffix(1);

@@ -102,9 +102,7 @@ int32_t SettingsStore::section_key_limit(int32_t header_end) {
 
 namespace {
 
-bool holds_line_or_bracket_bytes(std::string_view bytes) {
-  return !SectionIndex::indexable(bytes);
-}
+bool holds_line_or_bracket_bytes(std::string_view bytes) { return !SectionIndex::indexable(bytes); }
 
 }  // namespace
 
@@ -113,7 +111,8 @@ void SettingsStore::follow_value_change(int32_t at, std::string_view removed,
   const uint64_t before = text_generation++;
   const size_t length = text_buffer.data.size();
   if (holds_line_or_bracket_bytes(removed) || holds_line_or_bracket_bytes(inserted)) return;
-  const int32_t delta = static_cast<int32_t>(inserted.size()) - static_cast<int32_t>(removed.size());
+  const int32_t delta =
+      static_cast<int32_t>(inserted.size()) - static_cast<int32_t>(removed.size());
   const size_t old_length = length - static_cast<size_t>(delta);
   if (section_index_.current(before, old_length)) {
     section_index_.shift(at, delta, text_generation, length);
@@ -196,8 +195,8 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
     if (k0 != -1) {
       int32_t v = 0, old_count = 0;
       value_range(k0, key, v, old_count);
-      const Text old_value = text_buffer.data.substr(static_cast<size_t>(v) - 1,
-                                                     static_cast<size_t>(old_count));
+      const Text old_value =
+          text_buffer.data.substr(static_cast<size_t>(v) - 1, static_cast<size_t>(old_count));
       replace_buffer_bytes(text_buffer, v, old_count, value);
       follow_value_change(v, old_value, value);
       if (held_file != 0 && old_count == text_byte_count(value)) {
