@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/ui_hooks.h"
 #include "settings/settings_store.h"
 
 namespace {
@@ -101,6 +102,15 @@ void BM_ListKeysWithValueInOneSection(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(out.size());
 }
 
+// One event pump, as every listing line makes: with no runtime installed (argument 0), and with
+// a handler that does nothing (1).
+void BM_Pump(benchmark::State& state) {
+  if (state.range(0) != 0) platform::set_pump_hook([] {});
+  for (auto _ : state) platform::pump_pending_events();
+  platform::set_pump_hook(nullptr);
+}
+
+BENCHMARK(BM_Pump)->Arg(0)->Arg(1);
 BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstLookupAfterLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepeatedRead);
