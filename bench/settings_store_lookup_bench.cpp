@@ -73,6 +73,16 @@ void BM_FirstLookupAfterLoad(benchmark::State& state) {
   }
 }
 
+// The same without pausing the clock around the load: the first lookup's cost is the difference
+// from BM_Load.
+void BM_LoadAndFirstLookup(benchmark::State& state) {
+  Fixture fixture(ten_thousand_keys());
+  for (auto _ : state) {
+    fixture.store().load_file(fixture.path());
+    benchmark::DoNotOptimize(fixture.store().read_value("section_99", "key_99"));
+  }
+}
+
 void BM_RepeatedRead(benchmark::State& state) {
   Fixture fixture(ten_thousand_keys());
   for (auto _ : state) benchmark::DoNotOptimize(fixture.store().read_value("section_99", "key_99"));
@@ -113,6 +123,7 @@ void BM_Pump(benchmark::State& state) {
 BENCHMARK(BM_Pump)->Arg(0)->Arg(1);
 BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstLookupAfterLoad)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadAndFirstLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepeatedRead);
 BENCHMARK(BM_ListAllSections)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListKeysOfOneSection)->Unit(benchmark::kMicrosecond);

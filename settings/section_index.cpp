@@ -3,13 +3,55 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace settings {
 
+uint32_t SectionIndex::hash_of(std::string_view name) {
+  return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+}
+
+size_t SectionIndex::slot_of(const std::string& text, std::string_view name, uint32_t hash) const {
+  const size_t mask = first_.size() - 1;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const int32_t i = first_[slot];
+    if (i == NO_NAME) return slot;
+    if (hashes_[i] == hash && lengths_[i] == name.size() &&
+        text.compare(static_cast<size_t>(positions_[i]), name.size(), name) == 0) {
+      return slot;
+    }
+  }
+}
+
+void SectionIndex::insert(const std::string& text, int32_t occurrence) {
+  std::string_view name(text.data() + positions_[occurrence], lengths_[occurrence]);
+  const size_t slot = slot_of(text, name, hashes_[occurrence]);
+  if (first_[slot] == NO_NAME) {
+    first_[slot] = occurrence;
+    ++used_slots_;
+  } else {
+    next_same_[last_[slot]] = occurrence;
+  }
+  last_[slot] = occurrence;
+}
+
+void SectionIndex::fill_table(const std::string& text) {
+  size_t slots = 16;
+  while (slots < positions_.size() * 2) slots *= 2;
+  first_.assign(slots, NO_NAME);
+  last_.assign(slots, NO_NAME);
+  used_slots_ = 0;
+  std::fill(next_same_.begin(), next_same_.end(), NO_NAME);
+  for (size_t i = 0; i < positions_.size(); ++i) insert(text, static_cast<int32_t>(i));
+}
+
 void SectionIndex::build(const std::string& text, uint64_t generation) {
   positions_.clear();
-  names_.clear();
+  lengths_.clear();
+  hashes_.clear();
+  next_same_.clear();
   real_headers_.clear();
+  walked_first_ = NO_NAME;
   const char* base = text.data();
   const size_t size = text.size();
   size_t at = 0;
@@ -24,9 +66,11 @@ void SectionIndex::build(const std::string& text, uint64_t generation) {
       ++end;
     }
     if (end < size && base[end] == ']') {
-      names_[std::string(base + open + 1, end - open - 1)].push_back(
-          static_cast<uint32_t>(positions_.size()));
+      // Positions are kept as the name's first byte from 0, which is the "[" from 1.
       positions_.push_back(static_cast<int32_t>(open + 1));
+      lengths_.push_back(static_cast<uint32_t>(end - open - 1));
+      hashes_.push_back(hash_of(std::string_view(base + open + 1, end - open - 1)));
+      next_same_.push_back(NO_NAME);
     }
     if (open >= 2 && base[open - 2] == '\r' && base[open - 1] == '\n') {
       // A line that begins with "[": a real header when its first CR LF follows a "]".
@@ -36,12 +80,11 @@ void SectionIndex::build(const std::string& text, uint64_t generation) {
         if (base[cr - 1] == ']') {
           real_headers_.push_back({static_cast<int32_t>(open + 1), static_cast<int32_t>(cr)});
         }
-        // No "[" before that CR LF can begin a line: go on from the "[" bytes within it all the
-        // same, for their names.
       }
     }
     at = std::max(end, open + 1);
   }
+  fill_table(text);
   built_ = true;
   generation_ = generation;
   length_ = size;
@@ -60,21 +103,31 @@ void SectionIndex::shift(int32_t at, int32_t delta, uint64_t generation, size_t 
   length_ = length;
 }
 
-void SectionIndex::add_last(const std::string& name, int32_t position, uint64_t generation,
-                            size_t length) {
-  names_[name].push_back(static_cast<uint32_t>(positions_.size()));
+void SectionIndex::add_last(const std::string& text, int32_t position, uint32_t name_length,
+                            uint64_t generation) {
   positions_.push_back(position);
+  lengths_.push_back(name_length);
+  hashes_.push_back(hash_of(std::string_view(text.data() + position, name_length)));
+  next_same_.push_back(NO_NAME);
+  if (used_slots_ * 2 >= first_.size()) {
+    fill_table(text);
+  } else {
+    insert(text, static_cast<int32_t>(positions_.size()) - 1);
+  }
   generation_ = generation;
-  length_ = length;
+  length_ = text.size();
 }
 
-int32_t SectionIndex::find_bracketed(const std::string& name, int32_t start) const {
-  auto entry = names_.find(name);
-  if (entry == names_.end()) return -1;
-  const std::vector<uint32_t>& occurrences = entry->second;
-  auto first = std::partition_point(occurrences.begin(), occurrences.end(),
-                                    [&](uint32_t i) { return positions_[i] < start; });
-  return first == occurrences.end() ? -1 : positions_[*first];
+int32_t SectionIndex::find_bracketed(const std::string& text, std::string_view name,
+                                     int32_t start) const {
+  const int32_t first = first_[slot_of(text, name, hash_of(name))];
+  int32_t i = first;
+  if (first != NO_NAME && first == walked_first_ && positions_[walked_to_] < start) i = walked_to_;
+  while (i != NO_NAME && positions_[i] < start) i = next_same_[i];
+  if (i == NO_NAME) return -1;
+  walked_first_ = first;
+  walked_to_ = i;
+  return positions_[i];
 }
 
 const SectionIndex::RealHeader* SectionIndex::real_header_from(int64_t from) const {

@@ -191,10 +191,10 @@ class SettingsStore {
   // The first real header's CR LF after a section's "]" at header_end (INT32_MAX when none): no key
   // line of the section starts after it.
   int32_t section_key_limit(int32_t header_end);
-  // write_value changed the text: `removed` bytes at position `at` gave way to `inserted` (a value),
-  // a key line was inserted, or a header appended. The index and the key positions follow the
-  // change when it cannot have made or unmade a name, a real header or a key line; otherwise they
-  // are built again at the next lookup.
+  // write_value changed the text: `removed` bytes at position `at` gave way to `inserted` (a
+  // value), a key line was inserted, or a header appended. The index and the key positions follow
+  // the change when it cannot have made or unmade a name, a real header or a key line; otherwise
+  // they are built again at the next lookup.
   void follow_value_change(int32_t at, std::string_view removed, std::string_view inserted);
   void follow_key_line_insert(int32_t at, const Text& key, char last_byte_before);
   void follow_section_append(const Text& section, int32_t header_pos, char last_byte_before);

@@ -23,7 +23,7 @@ SettingsStore::Lookup SettingsStore::find_section(const Text& section, int32_t& 
   }
   const Text header = "[" + section + "]";
   header_pos = lookup_index_enabled && SectionIndex::indexable(section)
-                   ? current_section_index().find_bracketed(section, start)
+                   ? current_section_index().find_bracketed(text_buffer.data, section, start)
                    : find_in_buffer(text_buffer, header, start);
   cached_section = section;
   cached_header_pos = header_pos;
@@ -57,17 +57,29 @@ int32_t SettingsStore::find_key_line(const Text& key, int32_t header_end) {
   }
   const std::string& text = text_buffer.data;
   const Text pattern = CRLF + key + "=";
+  // The text is unchanged since a key was found; its line is checked all the same, as that costs
+  // one comparison.
+  auto still_there = [&](int32_t k0) {
+    return k0 == -1 || text.compare(static_cast<size_t>(k0) - 1, pattern.size(), pattern) == 0;
+  };
   if (!key_positions_.current(text_generation, text.size(), header_end)) {
     key_positions_.lines.clear();
+    key_positions_.last_key.clear();
+    key_positions_.last_line = -1;
     key_positions_.valid = true;
     key_positions_.generation = text_generation;
     key_positions_.length = text.size();
     key_positions_.header_end = header_end;
+  } else if (key_positions_.last_line != -1 && key == key_positions_.last_key &&
+             still_there(key_positions_.last_line)) {
+    return key_positions_.last_line;
   } else if (auto known = key_positions_.lines.find(key); known != key_positions_.lines.end()) {
-    const int32_t k0 = known->second;
-    // The text is unchanged since; the line is checked all the same, as it costs one comparison.
-    if (k0 == -1 || text.compare(static_cast<size_t>(k0) - 1, pattern.size(), pattern) == 0) {
-      return k0;
+    if (still_there(known->second)) {
+      if (known->second != -1) {
+        key_positions_.last_key = key;
+        key_positions_.last_line = known->second;
+      }
+      return known->second;
     }
   }
   // A key line belongs to the section when its CR LF starts at or before the CR LF of the first
@@ -121,6 +133,7 @@ void SettingsStore::follow_value_change(int32_t at, std::string_view removed,
     for (auto& [key, k0] : key_positions_.lines) {
       if (k0 >= at) k0 += delta;
     }
+    if (key_positions_.last_line >= at) key_positions_.last_line += delta;
     key_positions_.generation = text_generation;
     key_positions_.length = length;
   }
@@ -145,8 +158,10 @@ void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char las
     for (auto& [known, k0] : key_positions_.lines) {
       if (k0 >= at) k0 += added;
     }
+    if (key_positions_.last_line >= at) key_positions_.last_line += added;
     // The new line is the only one that the key's own search can now find differently.
     key_positions_.lines.erase(key);
+    if (key_positions_.last_key == key) key_positions_.last_line = -1;
     key_positions_.generation = text_generation;
     key_positions_.length = length;
   }
@@ -155,13 +170,13 @@ void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char las
 void SettingsStore::follow_section_append(const Text& section, int32_t header_pos,
                                           char last_byte_before) {
   const uint64_t before = text_generation++;
-  const size_t length = text_buffer.data.size();
   const size_t old_length = static_cast<size_t>(header_pos) - 1 - (header_pos == 1 ? 0 : 2);
   // The new header line may hold a key pattern ("[k=..."): the keys are looked for again.
   key_positions_.valid = false;
   if (!SectionIndex::indexable(section) || last_byte_before == ']') return;
   if (section_index_.current(before, old_length)) {
-    section_index_.add_last(section, header_pos, text_generation, length);
+    section_index_.add_last(text_buffer.data, header_pos, static_cast<uint32_t>(section.size()),
+                            text_generation);
   }
 }
 
