@@ -7,6 +7,23 @@
 
 namespace settings {
 
+namespace {
+
+// The index of the first CR LF at or after index `from`; `size` when none. A header line is short:
+// a search for the CR costs less than setting up a pattern search.
+size_t first_crlf(const char* base, size_t size, size_t from) {
+  while (from < size) {
+    const void* cr = memchr(base + from, '\r', size - from);
+    if (cr == nullptr) break;
+    from = static_cast<size_t>(static_cast<const char*>(cr) - base);
+    if (from + 1 < size && base[from + 1] == '\n') return from;
+    ++from;
+  }
+  return size;
+}
+
+}  // namespace
+
 uint32_t SectionIndex::hash_of(std::string_view name) {
   return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
 }
@@ -74,12 +91,9 @@ void SectionIndex::build(const std::string& text, uint64_t generation) {
     }
     if (open >= 2 && base[open - 2] == '\r' && base[open - 1] == '\n') {
       // A line that begins with "[": a real header when its first CR LF follows a "]".
-      const void* crlf = memmem(base + open, size - open, "\r\n", 2);
-      if (crlf != nullptr) {
-        const size_t cr = static_cast<size_t>(static_cast<const char*>(crlf) - base);
-        if (base[cr - 1] == ']') {
-          real_headers_.push_back({static_cast<int32_t>(open + 1), static_cast<int32_t>(cr)});
-        }
+      const size_t cr = first_crlf(base, size, open);
+      if (cr != size && base[cr - 1] == ']') {
+        real_headers_.push_back({static_cast<int32_t>(open + 1), static_cast<int32_t>(cr)});
       }
     }
     at = std::max(end, open + 1);

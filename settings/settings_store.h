@@ -186,6 +186,10 @@ class SettingsStore {
   Text read_typed(const Text& key, const Text& default_text);
   bool write_typed(const Text& key, const Text& value_text);
 
+  // The key lookup by plain searches of the text.
+  int32_t search_key_line(const Text& key, int32_t header_end);
+  // Whether the section index describes the text as it is now.
+  bool index_ready() const;
   // The section index, built from the text when it is not current.
   const SectionIndex& current_section_index();
   // The first real header's CR LF after a section's "]" at header_end (INT32_MAX when none): no key
@@ -199,6 +203,7 @@ class SettingsStore {
   void follow_key_line_insert(int32_t at, const Text& key, char last_byte_before);
   void follow_section_append(const Text& section, int32_t header_pos, char last_byte_before);
   SectionIndex section_index_;
+  uint64_t searched_generation_ = UINT64_MAX;  // the text last searched without the index
   KeyPositions key_positions_;
 };
 

@@ -22,9 +22,15 @@ SettingsStore::Lookup SettingsStore::find_section(const Text& section, int32_t& 
     return Lookup::FOUND;
   }
   const Text header = "[" + section + "]";
-  header_pos = lookup_index_enabled && SectionIndex::indexable(section)
-                   ? current_section_index().find_bracketed(text_buffer.data, section, start)
-                   : find_in_buffer(text_buffer, header, start);
+  bool by_index = false;
+  if (lookup_index_enabled && SectionIndex::indexable(section)) {
+    // The first search after a change reads the text once, which is what building the index
+    // costs; a second search of the same text builds it.
+    by_index = index_ready() || searched_generation_ == text_generation;
+    searched_generation_ = text_generation;
+  }
+  header_pos = by_index ? current_section_index().find_bracketed(text_buffer.data, section, start)
+                        : find_in_buffer(text_buffer, header, start);
   cached_section = section;
   cached_header_pos = header_pos;
   cached_header_end = -1;
@@ -47,14 +53,7 @@ void SettingsStore::value_range(int32_t k0, const Text& key, int32_t& start, int
 }
 
 int32_t SettingsStore::find_key_line(const Text& key, int32_t header_end) {
-  if (!lookup_index_enabled) {
-    int32_t k0 = find_in_buffer(text_buffer, CRLF + key + "=", header_end);
-    if (k0 == -1) return -1;
-    // A real header between the section's header and the key's line: the key is another
-    // section's.
-    if (find_section_header_between(header_end + 1, k0 + 1) != -1) return -1;
-    return k0;
-  }
+  if (!lookup_index_enabled) return search_key_line(key, header_end);
   const std::string& text = text_buffer.data;
   const Text pattern = CRLF + key + "=";
   // The text is unchanged since a key was found; its line is checked all the same, as that costs
@@ -82,21 +81,39 @@ int32_t SettingsStore::find_key_line(const Text& key, int32_t header_end) {
       return known->second;
     }
   }
-  // A key line belongs to the section when its CR LF starts at or before the CR LF of the first
-  // real header after the section's "]" (a line starting right there is that header's own line,
-  // which no real header lies above): the search need not go further.
-  const int32_t limit = section_key_limit(header_end);
-  const size_t from = static_cast<size_t>(std::max(header_end, 1)) - 1;
-  size_t end = text.size();
-  if (limit != INT32_MAX) end = std::min(end, static_cast<size_t>(limit) - 1 + pattern.size());
   int32_t k0 = -1;
-  if (from < end) {
-    const void* hit = memmem(text.data() + from, end - from, pattern.data(), pattern.size());
-    if (hit != nullptr) k0 = static_cast<int32_t>(static_cast<const char*>(hit) - text.data()) + 1;
+  if (!index_ready()) {
+    k0 = search_key_line(key, header_end);
+  } else {
+    // A key line belongs to the section when its CR LF starts at or before the CR LF of the
+    // first real header after the section's "]" (a line starting right there is that header's
+    // own line, which no real header lies above): the search need not go further.
+    const int32_t limit = section_key_limit(header_end);
+    const size_t from = static_cast<size_t>(std::max(header_end, 1)) - 1;
+    size_t end = text.size();
+    if (limit != INT32_MAX) end = std::min(end, static_cast<size_t>(limit) - 1 + pattern.size());
+    if (from < end) {
+      const void* hit = memmem(text.data() + from, end - from, pattern.data(), pattern.size());
+      if (hit != nullptr) {
+        k0 = static_cast<int32_t>(static_cast<const char*>(hit) - text.data()) + 1;
+      }
+    }
   }
   // A key holding "=" matches into the value part of a line, which a change of a value may alter.
   if (key.find('=') == Text::npos) key_positions_.lines[key] = k0;
   return k0;
+}
+
+int32_t SettingsStore::search_key_line(const Text& key, int32_t header_end) {
+  int32_t k0 = find_in_buffer(text_buffer, CRLF + key + "=", header_end);
+  if (k0 == -1) return -1;
+  // A real header between the section's header and the key's line: the key is another section's.
+  if (find_section_header_between(header_end + 1, k0 + 1) != -1) return -1;
+  return k0;
+}
+
+bool SettingsStore::index_ready() const {
+  return section_index_.current(text_generation, text_buffer.data.size());
 }
 
 const SectionIndex& SettingsStore::current_section_index() {
@@ -257,7 +274,7 @@ Text SettingsStore::read_value(const Text& section, const Text& key, const Text&
 
 int32_t SettingsStore::find_section_header_between(int32_t from, int32_t to) {
   if (from == -1) return -1;
-  if (lookup_index_enabled) {
+  if (lookup_index_enabled && index_ready()) {
     // The first real header whose CR LF begins at or after `from` decides: when it lies past the
     // range, so does every later one.
     const SectionIndex::RealHeader* h = current_section_index().real_header_from(from);

@@ -236,6 +236,13 @@ class LookupIndexTest : public EditsTest {
           compare_listings(*store_, *plain);
           continue;
         }
+        if (pick(2) == 0) {
+          // Searches of a few sections, the same on both stores: the second search of a text
+          // builds the index, so that the operation below works from it.
+          for (const Text section : {"A", "B", "a"}) {
+            ASSERT_EQ(store_->read_value(section, "k"), plain->read_value(section, "k"));
+          }
+        }
         Op op = random_op();
         Op edit = random_op();
         int edit_at = pick(3) == 0 ? static_cast<int>(pick(4)) + 1 : 0;
