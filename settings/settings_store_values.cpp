@@ -81,23 +81,18 @@ int32_t SettingsStore::find_key_line(const Text& key, int32_t header_end) {
       return known->second;
     }
   }
+  // A key line belongs to the section when its CR LF starts at or before the CR LF of the first
+  // real header after the section's "]" (a line starting right there is that header's own line,
+  // which no real header lies above): the search need not go further, which spares a missing key
+  // the search through every later section.
+  const int32_t limit = section_key_limit(header_end);
+  const size_t from = static_cast<size_t>(std::max(header_end, 1)) - 1;
+  size_t end = text.size();
+  if (limit != INT32_MAX) end = std::min(end, static_cast<size_t>(limit) - 1 + pattern.size());
   int32_t k0 = -1;
-  if (!index_ready()) {
-    k0 = search_key_line(key, header_end);
-  } else {
-    // A key line belongs to the section when its CR LF starts at or before the CR LF of the
-    // first real header after the section's "]" (a line starting right there is that header's
-    // own line, which no real header lies above): the search need not go further.
-    const int32_t limit = section_key_limit(header_end);
-    const size_t from = static_cast<size_t>(std::max(header_end, 1)) - 1;
-    size_t end = text.size();
-    if (limit != INT32_MAX) end = std::min(end, static_cast<size_t>(limit) - 1 + pattern.size());
-    if (from < end) {
-      const void* hit = memmem(text.data() + from, end - from, pattern.data(), pattern.size());
-      if (hit != nullptr) {
-        k0 = static_cast<int32_t>(static_cast<const char*>(hit) - text.data()) + 1;
-      }
-    }
+  if (from < end) {
+    const void* hit = memmem(text.data() + from, end - from, pattern.data(), pattern.size());
+    if (hit != nullptr) k0 = static_cast<int32_t>(static_cast<const char*>(hit) - text.data()) + 1;
   }
   // A key holding "=" matches into the value part of a line, which a change of a value may alter.
   if (key.find('=') == Text::npos) key_positions_.lines[key] = k0;
@@ -124,9 +119,8 @@ const SectionIndex& SettingsStore::current_section_index() {
 }
 
 int32_t SettingsStore::section_key_limit(int32_t header_end) {
-  const SectionIndex::RealHeader* next =
-      current_section_index().real_header_from(int64_t{header_end} + 1);
-  return next == nullptr ? INT32_MAX : next->open - 2;
+  const int32_t next = find_section_header_between(header_end + 1, INT32_MAX);
+  return next == -1 ? INT32_MAX : next - 2;
 }
 
 namespace {
