@@ -88,6 +88,19 @@ void BM_RepeatedRead(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(fixture.store().read_value("section_99", "key_99"));
 }
 
+// A read in each of the 100 sections in turn, so that no read is served by the section cache: the
+// cost of a lookup that finds the section anew.
+void BM_ReadEachSection(benchmark::State& state) {
+  Fixture fixture(ten_thousand_keys());
+  std::vector<Text> names;
+  for (int s = 0; s < 100; ++s) names.push_back("section_" + std::to_string(s));
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(fixture.store().read_value(names[i], "key_50"));
+    i = (i + 1) % names.size();
+  }
+}
+
 void BM_ListAllSections(benchmark::State& state) {
   Fixture fixture(ten_thousand_keys());
   std::vector<Text> out;
@@ -125,6 +138,7 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstLookupAfterLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAndFirstLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepeatedRead);
+BENCHMARK(BM_ReadEachSection);
 BENCHMARK(BM_ListAllSections)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListKeysOfOneSection)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListKeysWithValueInOneSection)
