@@ -157,6 +157,7 @@ int32_t SettingsStore::enter_queue(int32_t kind, std::vector<Text> texts) {
 }
 
 void SettingsStore::forget_section_cache() {
+  ++text_generation;  // called wherever the text is replaced or edited other than by write_value
   cached_section.clear();
   cached_header_pos = -1;
   cached_header_end = -1;

@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "platform/text_conversions.h"
 #include "settings/component_refs.h"
+#include "settings/section_index.h"
 
 namespace settings {
 
@@ -150,6 +151,12 @@ class SettingsStore {
   Text current_section;            // the section of the typed operations
   int32_t storage_mode = STORAGE_FILE_HELD;
   Text registry_path;  // "澄枫软件\" + base name of file_name + "\" + current_section + "\"
+  // Counts the changes of text_buffer, so that what was found in the text can tell whether it still
+  // stands there.
+  uint64_t text_generation = 0;
+  // False: every lookup searches the text as it stands, without the section index and the key
+  // positions (the two must give the same results).
+  bool lookup_index_enabled = true;
 
  protected:
   // Whenever the text changes other than through write_value, the cached header positions may no
@@ -194,6 +201,26 @@ class SettingsStore {
   // load_file was asked to hold the file and could not (another copy holds it, it is read-only,
   // ...): edits still change the text but report that they did not reach the file.
   bool hold_missing = false;
+
+  // The key lookup by plain searches of the text.
+  int32_t search_key_line(const Text& key, int32_t header_end);
+  // Whether the section index describes the text as it is now.
+  bool index_ready() const;
+  // The section index, built from the text when it is not current.
+  const SectionIndex& current_section_index();
+  // The first real header's CR LF after a section's "]" at header_end (INT32_MAX when none): no key
+  // line of the section starts after it.
+  int32_t section_key_limit(int32_t header_end);
+  // write_value changed the text: `removed` bytes at position `at` gave way to `inserted` (a
+  // value), a key line was inserted, or a header appended. The index and the key positions follow
+  // the change when it cannot have made or unmade a name, a real header or a key line; otherwise
+  // they are built again at the next lookup.
+  void follow_value_change(int32_t at, std::string_view removed, std::string_view inserted);
+  void follow_key_line_insert(int32_t at, const Text& key, char last_byte_before);
+  void follow_section_append(const Text& section, int32_t header_pos, char last_byte_before);
+  SectionIndex section_index_;
+  uint64_t searched_generation_ = UINT64_MAX;  // the text last searched without the index
+  KeyPositions key_positions_;
 };
 
 // Makes a new store with every field at its value at creation. The caller keeps it (the program

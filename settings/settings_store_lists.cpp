@@ -1,6 +1,5 @@
 // Listing sections and keys, and saving the whole text under a name. The first two listings search
-// the buffer; the two filtered listings read the text line by line, from the held file when one is
-// held, else from an in-memory copy of the buffer.
+// the buffer; the two filtered listings read the text line by line.
 //
 // Window events run between the steps of every listing, so an event handler may change the text
 // meanwhile: positions are therefore never kept as pointers into the buffer across a pump.
@@ -8,6 +7,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/files.h"
 #include "platform/ui_hooks.h"
@@ -65,89 +65,170 @@ bool section_above(const std::string& text, size_t o, size_t low, Text& name) {
   return false;
 }
 
-// One line of an open file, read from byte offset `offset` (which moves past the line): the bytes
-// up to the next LF, without the LF and a CR right before it; the last line ends with the data, so
-// a CR LF at the very end gives no further line. Every other byte belongs to the line, a zero byte
-// and 0x1A included, so a listing always moves on and comes to the end of the text. False at the
-// end of the data, and when the file cannot be read any further.
-//
-// The offset is the listing's own: an edit that a handler makes during the listing sets the file's
-// position elsewhere, and the listing must still go on from the line after the one it read.
-bool read_line_at(int32_t file, int64_t& offset, Text& line) {
-  line.clear();
-  const int64_t length = open_file_length(file);
-  if (length < 0 || offset >= length || !set_file_position(file, offset)) return false;
-  line = read_line_from_file(file);
-  const int64_t next = file_position(file);
-  if (next <= offset) {  // a read error or a file cut short meanwhile: stop here
-    offset = length;
-    return false;
-  }
-  offset = next;
-  return true;
-}
-
-// The line source of the filtered listings: the held file, or a new in-memory file holding the
-// buffer, closed again when the listing ends.
+// The line source of the filtered listings: the text itself when a file is held (it equals the
+// file byte for byte, so an edit that an event handler makes during the listing shows in the rest
+// of the listing as it would in the file), else a copy of the text made when the listing starts,
+// which no edit reaches. A line runs up to the next LF, without the LF and a CR right before it;
+// the last line ends with the text, and a CR LF at the very end gives no further line. Every other
+// byte belongs to the line, a zero byte and 0x1A included, so a listing always comes to the end.
 class LineSource {
  public:
-  LineSource(int32_t held_file, const ByteBuffer& text) : file_(held_file) {
+  LineSource(const std::string& text, const int32_t& held_file)
+      : text_(&text), held_file_(held_file), file_(held_file) {
     if (file_ != 0) return;
-    file_ = open_text_as_file();
-    owned_ = true;
-    set_file_position_start(file_);
-    write_bytes_at_position(file_, text.data);
+    copy_ = text;
+    text_ = &copy_;
   }
-  ~LineSource() {
-    if (owned_ && file_ != 0) close_open_file(file_);
-  }
-  LineSource(const LineSource&) = delete;
-  LineSource& operator=(const LineSource&) = delete;
 
-  // Lets window events run, then reads the next line; false at the end of the data.
-  bool next(Text& line) {
-    int64_t length = open_file_length(file_);
-    if (length < 0 || offset_ >= length) return false;
+  // Lets window events run, then gives the next line (valid until the next call); false at the
+  // end of the text.
+  bool next(std::string_view& line) {
+    if (offset_ >= text_->size()) return false;
     pump_pending_events();
-    return read_line_at(file_, offset_, line);
+    // A handler that let go of the held file ends the listing: the file can be read no further.
+    if (file_ != 0 && held_file_ != file_) return false;
+    const std::string& text = *text_;
+    if (offset_ >= text.size()) return false;
+    const char* base = text.data();
+    const void* lf = memchr(base + offset_, '\n', text.size() - offset_);
+    size_t end =
+        lf == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(lf) - base);
+    line = std::string_view(base + offset_, end - offset_);
+    offset_ = lf == nullptr ? end : end + 1;
+    if (lf != nullptr && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
   }
 
  private:
+  const std::string* text_;
+  const int32_t& held_file_;
   int32_t file_;
-  bool owned_ = false;
-  int64_t offset_ = 0;
+  std::string copy_;
+  size_t offset_ = 0;
 };
 
-bool is_header_line(const Text& line) {
+bool is_header_line(std::string_view line) {
   return line.size() >= 2 && line.front() == '[' && line.back() == ']';
 }
 
-bool contains(const Text& text, const Text& what) { return find_text_from(text, what) != -1; }
-
-// Whether the key line starting at index `line_start` lies below the header of `section`: the
-// nearest line above it that ends in "]", with the last "[" before that "]", must name the section.
-// A "[" on an earlier line sends the walk further up; no line-start test is made. Window events run
-// before each step up.
-bool key_line_in_section(const ByteBuffer& buffer, size_t line_start, const Text& section) {
-  size_t end = line_start + 1;
-  while (true) {
-    pump_pending_events();
-    const std::string& text = buffer.data;
-    size_t r = last_within(text, CLOSING_LINE_END, 0, end);
-    if (r == NONE) return false;
-    size_t b = last_within(text, "[", 0, r);
-    if (b == NONE) return false;  // no "[" above: no step further up finds one either
-    size_t line_break = text.find(CRLF, b);
-    if (line_break >= r) return std::string_view(text).substr(b + 1, r - b - 1) == section;
-    // The "[" stands on an earlier line. Every "]" between that line and r pairs with the same "["
-    // across a line break, so the next "]" that can give a name is the one ending the "["'s own
-    // line.
-    if (text[line_break - 1] == ']' && line_break - 1 > b) {
-      return std::string_view(text).substr(b + 1, line_break - 2 - b) == section;
-    }
-    end = b;
-  }
+bool contains(std::string_view text, const Text& what) {
+  return find_text_from(Text(text), what) != -1;
 }
+
+// Tells, for the key lines met from the top of the text down, whether the nearest one-line
+// bracket pair above names the section. Each step up takes the nearest line ending in "]" and the
+// last "[" before that "]": the name between them counts when it equals the section byte for byte;
+// a name holding a CR LF sends the walk on above that "]"; any other name ends the walk without
+// counting. Window events run before each step.
+//
+// What the steps found is kept while the text stays the same, so that the next key line's walk
+// starts from it: the walks of a whole listing then read the text about once, not once per key
+// line back to its section's header.
+class SectionWalk {
+ public:
+  SectionWalk(const ByteBuffer& buffer, const uint64_t& generation, const Text& section)
+      : buffer_(buffer), generation_(generation), section_(section) {}
+
+  // For the key line that starts at index line_start.
+  bool counts(size_t line_start) {
+    size_t end = line_start + 1;  // the "]" CR LF must lie wholly before index end
+    bool first = true;
+    while (true) {
+      pump_pending_events();
+      keep_or_forget();
+      const std::string& text = buffer_.data;
+      size_t r = first ? first_closing_before(end) : closing_below(end);
+      first = false;
+      if (r == NONE) return false;
+      size_t b = open_before(r);
+      if (b == NONE) {
+        end = r;
+        continue;
+      }
+      std::string_view name(text.data() + b + 1, r - b - 1);
+      if (name == section_) return true;
+      if (!crlf_within(b, r)) return false;
+      end = r;
+    }
+  }
+
+ private:
+  // Everything kept describes the text of one generation and length.
+  void keep_or_forget() {
+    if (kept_generation_ == generation_ && kept_length_ == buffer_.data.size()) return;
+    kept_generation_ = generation_;
+    kept_length_ = buffer_.data.size();
+    closing_end_ = 0;
+    closing_at_ = NONE;
+    below_.clear();
+    open_hi_ = 0;
+    open_at_ = NONE;
+    crlf_from_ = NONE;
+  }
+
+  // The last "]" CR LF wholly before index end, for the first step of a walk. The key lines come
+  // in order, so only the bytes since the previous key line's end are searched.
+  size_t first_closing_before(size_t end) {
+    const std::string& text = buffer_.data;
+    size_t found;
+    if (end >= closing_end_) {
+      found = last_within(text, CLOSING_LINE_END, closing_end_ < 2 ? 0 : closing_end_ - 2, end);
+      if (found == NONE) found = closing_at_;
+    } else if (closing_at_ == NONE || closing_at_ + CLOSING_LINE_END.size() <= end) {
+      found = closing_at_;
+    } else {
+      found = last_within(text, CLOSING_LINE_END, 0, end);
+    }
+    closing_end_ = end;
+    closing_at_ = found;
+    return found;
+  }
+
+  // The last "]" CR LF wholly before the "]" at index r: the step further up.
+  size_t closing_below(size_t r) {
+    auto known = below_.find(r);
+    if (known != below_.end()) return known->second;
+    size_t found = last_within(buffer_.data, CLOSING_LINE_END, 0, r);
+    below_.emplace(r, found);
+    return found;
+  }
+
+  // The last "[" before index r. No "[" lies between open_at_ and open_hi_.
+  size_t open_before(size_t r) {
+    const std::string& text = buffer_.data;
+    size_t found;
+    if (r <= open_hi_ && (open_at_ == NONE || r > open_at_)) {
+      found = open_at_;
+    } else if (r > open_hi_) {
+      found = last_within(text, "[", open_hi_, r);
+      if (found == NONE) found = open_at_;
+    } else {
+      found = last_within(text, "[", 0, r);
+    }
+    open_hi_ = r;
+    open_at_ = found;
+    return found;
+  }
+
+  // Whether a CR LF lies within the bytes after index b and before index r.
+  bool crlf_within(size_t b, size_t r) {
+    if (crlf_from_ != b) {
+      crlf_from_ = b;
+      crlf_at_ = buffer_.data.find(CRLF, b + 1);
+    }
+    return crlf_at_ != NONE && crlf_at_ + 2 <= r;
+  }
+
+  const ByteBuffer& buffer_;
+  const uint64_t& generation_;
+  const Text& section_;
+  uint64_t kept_generation_ = 0;
+  size_t kept_length_ = NONE;
+  size_t closing_end_ = 0, closing_at_ = NONE;
+  std::unordered_map<size_t, size_t> below_;
+  size_t open_hi_ = 0, open_at_ = NONE;
+  size_t crlf_from_ = NONE, crlf_at_ = NONE;
+};
 
 }  // namespace
 
@@ -175,6 +256,7 @@ int32_t SettingsStore::list_keys_with_value(const Text& value, std::vector<Text>
   keys.clear();
   // An empty value looks for keys whose value is empty, except on the text's last line.
   const Text pattern = "=" + (value.empty() ? CRLF : value);
+  SectionWalk walk(text_buffer, text_generation, section);
   size_t search = 0;
   while (true) {
     pump_pending_events();
@@ -184,7 +266,7 @@ int32_t SettingsStore::list_keys_with_value(const Text& value, std::vector<Text>
     size_t crlf = last_within(text_buffer.data, CRLF, 0, q);
     size_t line_start = crlf == NONE ? 0 : crlf + 2;
     search = q + 1;
-    if (!section.empty() && !key_line_in_section(text_buffer, line_start, section)) continue;
+    if (!section.empty() && !walk.counts(line_start)) continue;
     const std::string& text = text_buffer.data;  // the walk may have let the text change
     if (line_start < text.size()) keys.push_back(text.substr(line_start, q - line_start));
   }
@@ -198,13 +280,13 @@ bool SettingsStore::save_as(const Text& name) {
 int32_t SettingsStore::list_sections(std::vector<Text>& names, const Text& must_contain,
                                      const Text& must_not_contain) {
   names.clear();
-  LineSource source(held_file, text_buffer);
-  Text line;
+  LineSource source(text_buffer.data, held_file);
+  std::string_view line;
   while (source.next(line)) {
     if (!is_header_line(line)) continue;
     if (!must_contain.empty() && !contains(line, must_contain)) continue;
     if (!must_not_contain.empty() && contains(line, must_not_contain)) continue;
-    names.push_back(text_between(line, "[", "]"));
+    names.push_back(text_between(Text(line), "[", "]"));
   }
   return static_cast<int32_t>(names.size());
 }
@@ -213,18 +295,19 @@ int32_t SettingsStore::list_keys(std::vector<Text>& keys, const Text& key_contai
                                  const Text& key_excludes, const Text& section,
                                  const Text& section_contains, const Text& section_excludes) {
   keys.clear();
-  LineSource source(held_file, text_buffer);
-  Text line;
+  LineSource source(text_buffer.data, held_file);
+  const Text header = "[" + section + "]";
+  std::string_view line;
   bool chosen = false;  // lines before the first header line are never listed
   while (source.next(line)) {
     if (is_header_line(line)) {
-      chosen = (section.empty() || line == "[" + section + "]") &&
+      chosen = (section.empty() || line == header) &&
                (section_contains.empty() || contains(line, section_contains)) &&
                (section_excludes.empty() || !contains(line, section_excludes));
       continue;
     }
     if (!chosen) continue;
-    Text key = text_between(line, Text(), "=");
+    Text key = text_between(Text(line), Text(), "=");
     if (key.empty()) continue;
     if (!key_contains.empty() && !contains(key, key_contains)) continue;
     if (!key_excludes.empty() && contains(key, key_excludes)) continue;

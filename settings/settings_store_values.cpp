@@ -1,5 +1,9 @@
 // The settings text: finding sections and keys, writing a value through to the held file, reading a
 // value, and telling real section headers.
+#include <string.h>
+
+#include <climits>
+
 #include "platform/files.h"
 #include "platform/ui_hooks.h"
 #include "settings/settings_store.h"
@@ -18,7 +22,15 @@ SettingsStore::Lookup SettingsStore::find_section(const Text& section, int32_t& 
     return Lookup::FOUND;
   }
   const Text header = "[" + section + "]";
-  header_pos = find_in_buffer(text_buffer, header, start);
+  bool by_index = false;
+  if (lookup_index_enabled && SectionIndex::indexable(section)) {
+    // The first search after a change reads the text once, which is what building the index
+    // costs; a second search of the same text builds it.
+    by_index = index_ready() || searched_generation_ == text_generation;
+    searched_generation_ = text_generation;
+  }
+  header_pos = by_index ? current_section_index().find_bracketed(text_buffer.data, section, start)
+                        : find_in_buffer(text_buffer, header, start);
   cached_section = section;
   cached_header_pos = header_pos;
   cached_header_end = -1;
@@ -41,11 +53,142 @@ void SettingsStore::value_range(int32_t k0, const Text& key, int32_t& start, int
 }
 
 int32_t SettingsStore::find_key_line(const Text& key, int32_t header_end) {
+  if (!lookup_index_enabled) return search_key_line(key, header_end);
+  const std::string& text = text_buffer.data;
+  const Text pattern = CRLF + key + "=";
+  // The text is unchanged since a key was found; its line is checked all the same, as that costs
+  // one comparison.
+  auto still_there = [&](int32_t k0) {
+    return k0 == -1 || text.compare(static_cast<size_t>(k0) - 1, pattern.size(), pattern) == 0;
+  };
+  if (!key_positions_.current(text_generation, text.size(), header_end)) {
+    key_positions_.lines.clear();
+    key_positions_.last_key.clear();
+    key_positions_.last_line = -1;
+    key_positions_.valid = true;
+    key_positions_.generation = text_generation;
+    key_positions_.length = text.size();
+    key_positions_.header_end = header_end;
+  } else if (key_positions_.last_line != -1 && key == key_positions_.last_key &&
+             still_there(key_positions_.last_line)) {
+    return key_positions_.last_line;
+  } else if (auto known = key_positions_.lines.find(key); known != key_positions_.lines.end()) {
+    if (still_there(known->second)) {
+      if (known->second != -1) {
+        key_positions_.last_key = key;
+        key_positions_.last_line = known->second;
+      }
+      return known->second;
+    }
+  }
+  // A key line belongs to the section when its CR LF starts at or before the CR LF of the first
+  // real header after the section's "]" (a line starting right there is that header's own line,
+  // which no real header lies above): the search need not go further, which spares a missing key
+  // the search through every later section.
+  const int32_t limit = section_key_limit(header_end);
+  const size_t from = static_cast<size_t>(std::max(header_end, 1)) - 1;
+  size_t end = text.size();
+  if (limit != INT32_MAX) end = std::min(end, static_cast<size_t>(limit) - 1 + pattern.size());
+  int32_t k0 = -1;
+  if (from < end) {
+    const void* hit = memmem(text.data() + from, end - from, pattern.data(), pattern.size());
+    if (hit != nullptr) k0 = static_cast<int32_t>(static_cast<const char*>(hit) - text.data()) + 1;
+  }
+  // A key holding "=" matches into the value part of a line, which a change of a value may alter.
+  if (key.find('=') == Text::npos) key_positions_.lines[key] = k0;
+  return k0;
+}
+
+int32_t SettingsStore::search_key_line(const Text& key, int32_t header_end) {
   int32_t k0 = find_in_buffer(text_buffer, CRLF + key + "=", header_end);
   if (k0 == -1) return -1;
   // A real header between the section's header and the key's line: the key is another section's.
   if (find_section_header_between(header_end + 1, k0 + 1) != -1) return -1;
   return k0;
+}
+
+bool SettingsStore::index_ready() const {
+  return section_index_.current(text_generation, text_buffer.data.size());
+}
+
+const SectionIndex& SettingsStore::current_section_index() {
+  if (!section_index_.current(text_generation, text_buffer.data.size())) {
+    section_index_.build(text_buffer.data, text_generation);
+  }
+  return section_index_;
+}
+
+int32_t SettingsStore::section_key_limit(int32_t header_end) {
+  const int32_t next = find_section_header_between(header_end + 1, INT32_MAX);
+  return next == -1 ? INT32_MAX : next - 2;
+}
+
+namespace {
+
+bool holds_line_or_bracket_bytes(std::string_view bytes) { return !SectionIndex::indexable(bytes); }
+
+}  // namespace
+
+void SettingsStore::follow_value_change(int32_t at, std::string_view removed,
+                                        std::string_view inserted) {
+  const uint64_t before = text_generation++;
+  const size_t length = text_buffer.data.size();
+  if (holds_line_or_bracket_bytes(removed) || holds_line_or_bracket_bytes(inserted)) return;
+  const int32_t delta =
+      static_cast<int32_t>(inserted.size()) - static_cast<int32_t>(removed.size());
+  const size_t old_length = length - static_cast<size_t>(delta);
+  if (section_index_.current(before, old_length)) {
+    section_index_.shift(at, delta, text_generation, length);
+  }
+  if (key_positions_.current(before, old_length, key_positions_.header_end)) {
+    for (auto& [key, k0] : key_positions_.lines) {
+      if (k0 >= at) k0 += delta;
+    }
+    if (key_positions_.last_line >= at) key_positions_.last_line += delta;
+    key_positions_.generation = text_generation;
+    key_positions_.length = length;
+  }
+}
+
+void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char last_byte_before) {
+  const uint64_t before = text_generation++;
+  const size_t length = text_buffer.data.size();
+  const auto added = static_cast<int32_t>(CRLF.size() + key.size() + 1);
+  const size_t old_length = length - static_cast<size_t>(added);
+  // A line added at the text's end ends the old last line with CR LF: a line "[" ... "]" there
+  // becomes a real header.
+  const bool at_end = static_cast<size_t>(at) == old_length + 1;
+  if (holds_line_or_bracket_bytes(key) || key.find('=') != Text::npos ||
+      (at_end && last_byte_before == ']')) {
+    return;
+  }
+  if (section_index_.current(before, old_length)) {
+    section_index_.shift(at, added, text_generation, length);
+  }
+  if (key_positions_.current(before, old_length, key_positions_.header_end)) {
+    for (auto& [known, k0] : key_positions_.lines) {
+      if (k0 >= at) k0 += added;
+    }
+    if (key_positions_.last_line >= at) key_positions_.last_line += added;
+    // The new line is the only one that the key's own search can now find differently.
+    key_positions_.lines.erase(key);
+    if (key_positions_.last_key == key) key_positions_.last_line = -1;
+    key_positions_.generation = text_generation;
+    key_positions_.length = length;
+  }
+}
+
+void SettingsStore::follow_section_append(const Text& section, int32_t header_pos,
+                                          char last_byte_before) {
+  const uint64_t before = text_generation++;
+  const size_t old_length = static_cast<size_t>(header_pos) - 1 - (header_pos == 1 ? 0 : 2);
+  // The new header line may hold a key pattern ("[k=..."): the keys are looked for again.
+  key_positions_.valid = false;
+  if (!SectionIndex::indexable(section) || last_byte_before == ']') return;
+  if (section_index_.current(before, old_length)) {
+    section_index_.add_last(text_buffer.data, header_pos, static_cast<uint32_t>(section.size()),
+                            text_generation);
+  }
 }
 
 int32_t SettingsStore::write_value(const Text& section, const Text& key, const Text& value,
@@ -64,7 +207,9 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
       int32_t length = byte_buffer_length(text_buffer);
       start = length;
       Text header = (length == 0 ? Text() : CRLF) + "[" + section + "]";
+      const char last_byte = length == 0 ? '\0' : text_buffer.data.back();
       append_to_buffer(text_buffer, header);
+      follow_section_append(section, length == 0 ? 1 : length + 3, last_byte);
       held_file_mark(length + 1, 0, text_byte_count(header));
       if (++appends <= 10) continue;
       held_file_sync();
@@ -77,7 +222,10 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
     if (k0 != -1) {
       int32_t v = 0, old_count = 0;
       value_range(k0, key, v, old_count);
+      const Text old_value =
+          text_buffer.data.substr(static_cast<size_t>(v) - 1, static_cast<size_t>(old_count));
       replace_buffer_bytes(text_buffer, v, old_count, value);
+      follow_value_change(v, old_value, value);
       // The whole write (a new section, its key line and the value) reaches the file at once.
       return held_file_changed(v, old_count, text_byte_count(value)) ? RESULT_OK : RESULT_FAILED;
     }
@@ -87,7 +235,9 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
     int32_t q = find_in_buffer(text_buffer, CRLF + "[", header_end);
     if (q == -1) q = byte_buffer_length(text_buffer) + 1;
     Text line = CRLF + key + "=";
+    const char last_byte = text_buffer.data.empty() ? '\0' : text_buffer.data.back();
     insert_into_buffer(text_buffer, q, line);
+    follow_key_line_insert(q, key, last_byte);
     held_file_mark(q, 0, text_byte_count(line));
   }
 }
@@ -112,6 +262,14 @@ Text SettingsStore::read_value(const Text& section, const Text& key, const Text&
 }
 
 int32_t SettingsStore::find_section_header_between(int32_t from, int32_t to) {
+  if (from == -1) return -1;
+  if (lookup_index_enabled && index_ready()) {
+    // The first real header whose CR LF begins at or after `from` decides: when it lies past the
+    // range, so does every later one.
+    const SectionIndex::RealHeader* h = current_section_index().real_header_from(from);
+    if (h == nullptr || h->open - 2 >= to || h->close > to) return -1;
+    return h->open;
+  }
   int32_t a = from;
   while (a != -1) {
     a = find_in_buffer(text_buffer, CRLF + "[", a);

@@ -1,0 +1,97 @@
+// Where the bracketed names and the real section headers of a settings text stand, found in one
+// pass over the text, so that finding a section costs a hash probe instead of a search from the
+// text's start, and a key search can stop at the section's end.
+//
+// The index answers only what it can answer exactly. A bracketed name is recorded at every "["
+// whose first following byte among "[", "]", CR and LF is a "]": for a name that holds none of
+// those four bytes, "[" + name + "]" stands exactly where the index recorded the name, whether or
+// not at a line start. Any other name is looked up by the plain search.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace settings {
+
+class SectionIndex {
+ public:
+  // A real header: a "[" right after CR LF whose line ends in "]" followed by CR LF.
+  struct RealHeader {
+    int32_t open;   // position of its "[" (from 1)
+    int32_t close;  // position of the "]" that ends its line
+  };
+
+  // Whether the index was built for (or kept right through the changes to) the text of this
+  // generation and length.
+  bool current(uint64_t generation, size_t length) const {
+    return built_ && generation_ == generation && length_ == length;
+  }
+  void build(const std::string& text, uint64_t generation);
+  void forget() { built_ = false; }
+  // The text, now of the given generation and length, had bytes inserted or removed at position
+  // `at` (from 1), none of which was or is "[", "]", CR or LF, and no line became a header:
+  // positions at or after `at` move by delta.
+  void shift(int32_t at, int32_t delta, uint64_t generation, size_t length);
+  // "[" + name + "]" now also stands at `position` of the text, after every recorded name; the
+  // text is of the given generation. Only for an indexable name.
+  void add_last(const std::string& text, int32_t position, uint32_t name_length,
+                uint64_t generation);
+
+  static bool indexable(std::string_view name) {
+    return name.find_first_of(SPECIAL) == std::string_view::npos;
+  }
+  // The first position at or after `start` (from 1; 1 or less: from the beginning) where
+  // "[" + name + "]" stands in the text (the one the index is current for); -1 when none. Only
+  // for an indexable name.
+  int32_t find_bracketed(const std::string& text, std::string_view name, int32_t start) const;
+  // The first real header whose CR LF begins at or after position `from`; nullptr when none.
+  const RealHeader* real_header_from(int64_t from) const;
+
+ private:
+  static constexpr std::string_view SPECIAL{"[]\r\n", 4};
+  static constexpr int32_t NO_NAME = -1;
+
+  static uint32_t hash_of(std::string_view name);
+  // The slot of the name's first occurrence, or the empty slot where it would go.
+  size_t slot_of(const std::string& text, std::string_view name, uint32_t hash) const;
+  void fill_table(const std::string& text);
+  void insert(const std::string& text, int32_t occurrence);
+
+  bool built_ = false;
+  uint64_t generation_ = 0;
+  size_t length_ = 0;
+  // Every recorded name, ascending by its "[": where it stands, its length, its hash, and the next
+  // occurrence of the same name (NO_NAME for none).
+  std::vector<int32_t> positions_;
+  std::vector<uint32_t> lengths_;
+  std::vector<uint32_t> hashes_;
+  std::vector<int32_t> next_same_;
+  // Open addressing over the names: each slot holds a name's first and last occurrence.
+  std::vector<int32_t> first_, last_;
+  size_t used_slots_ = 0;
+  // The last occurrence a search walked to, so that searches of one name from rising starts (one
+  // per match that stands at no line start) walk its occurrences once.
+  mutable int32_t walked_first_ = NO_NAME, walked_to_ = NO_NAME;
+  std::vector<RealHeader> real_headers_;  // ascending
+};
+
+// The key lines found so far in one section (the one whose "]" stands at header_end), for the text
+// of one generation: a repeated lookup of a key costs a hash probe.
+struct KeyPositions {
+  bool valid = false;
+  uint64_t generation = 0;
+  size_t length = 0;
+  int32_t header_end = -1;
+  std::unordered_map<std::string, int32_t> lines;  // key -> its line's CR LF, -1 when missing
+  std::string last_key;  // the key looked up last, found at last_line (a repeated read)
+  int32_t last_line = -1;
+
+  bool current(uint64_t g, size_t n, int32_t end) const {
+    return valid && generation == g && length == n && header_end == end;
+  }
+};
+
+}  // namespace settings

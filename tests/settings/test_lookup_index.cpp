@@ -1,0 +1,324 @@
+// The section index, the key positions and the listings served from memory must give what plain
+// searches of the text give, byte for byte. Two stores take the same long random sequences of
+// edits on messy texts: one with the index (holding its file), one searching the text as it
+// stands. Every read, header search and result is compared between them, including the number of
+// event pumps each operation makes (handlers edit the text inside some of them). The listings are
+// compared with plain implementations of their rules kept here.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "settings/text_between.h"
+#include "test_store_edits_support.h"
+
+namespace settings::edits_testing {
+namespace {
+
+using Texts = std::vector<Text>;
+
+constexpr size_t NONE = std::string::npos;
+
+// The last occurrence of `what` lying wholly before index end; NONE when none.
+size_t last_before(const std::string& text, const std::string& what, size_t end) {
+  if (end < what.size()) return NONE;
+  return text.rfind(what, std::min(end, text.size()) - what.size());
+}
+
+// The key listing by value, step by step as its rules read, counting the step-up pumps.
+Texts plain_keys_with_value(const std::string& text, const Text& value, const Text& section,
+                            int& pumps) {
+  Texts keys;
+  const Text pattern = "=" + (value.empty() ? Text("\r\n") : value);
+  size_t search = 0;
+  while (true) {
+    ++pumps;
+    size_t q = text.find(pattern, search);
+    if (q == NONE) return keys;
+    size_t crlf = last_before(text, "\r\n", q);
+    size_t s = crlf == NONE ? 0 : crlf + 2;
+    search = q + 1;
+    if (!section.empty()) {
+      bool counts = false;
+      size_t end = s + 1;
+      while (true) {
+        ++pumps;
+        size_t r = last_before(text, "]\r\n", end);
+        if (r == NONE) break;
+        size_t b = r == 0 ? NONE : text.rfind('[', r - 1);
+        if (b == NONE) {
+          end = r;
+          continue;
+        }
+        Text name = text.substr(b + 1, r - b - 1);
+        if (name == section) {
+          counts = true;
+          break;
+        }
+        if (name.find("\r\n") == NONE) break;
+        end = r;
+      }
+      if (!counts) continue;
+    }
+    keys.push_back(text.substr(s, q - s));
+  }
+}
+
+// The lines as the filtered listings read them.
+Texts plain_lines(const std::string& text) {
+  Texts out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t lf = text.find('\n', at);
+    Text line = text.substr(at, lf == NONE ? NONE : lf - at);
+    if (lf != NONE && !line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+    at = lf == NONE ? text.size() : lf + 1;
+  }
+  return out;
+}
+
+bool header_line(const Text& line) {
+  return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+Texts plain_sections(const std::string& text) {
+  Texts out;
+  for (const Text& line : plain_lines(text)) {
+    if (header_line(line)) out.push_back(text_between(line, "[", "]"));
+  }
+  return out;
+}
+
+Texts plain_keys_of(const std::string& text, const Text& section) {
+  Texts out;
+  bool chosen = false;
+  for (const Text& line : plain_lines(text)) {
+    if (header_line(line)) {
+      chosen = section.empty() || line == "[" + section + "]";
+    } else if (chosen) {
+      Text key = text_between(line, Text(), "=");
+      if (!key.empty()) out.push_back(key);
+    }
+  }
+  return out;
+}
+
+class LookupIndexTest : public EditsTest {
+ protected:
+  std::mt19937 rng_;
+  size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
+  const Text& one_of(const Texts& list) { return list[pick(list.size())]; }
+
+  const Texts names_ = {"A",   "B",      "a",         "A B",  "",
+                        "x=y", "A\r\nB", "[A",        "A]",   "]",
+                        "\r",  "\n",     "long name", "\x1A", std::string(1, '\0')};
+  const Texts values_ = {"",  "1",  "22", "[x]",  "]",      "v\r\n[B]", "a\r\nk=2",
+                         "=", "[A", "\n", "\x1A", "333333", "value"};
+  const Texts line_kinds_ = {"[A]",
+                             "[B]",
+                             "[A] ",
+                             "q=[A]",
+                             "[A\r\nB]",
+                             "[a]b]",
+                             "k=1",
+                             "k=",
+                             "[k=1]",
+                             "x=[y]",
+                             "z]",
+                             "[",
+                             "]",
+                             "=",
+                             ";c",
+                             "[long name]",
+                             "[]",
+                             "\x1A[A]",
+                             std::string("k=\0", 3),
+                             "A=1",
+                             "[x=y]"};
+  const Texts breaks_ = {"\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r", ""};
+
+  Text random_text() {
+    Text t;
+    for (size_t i = pick(30); i > 0; --i) t += one_of(line_kinds_) + one_of(breaks_);
+    return t;
+  }
+
+  // One operation on a store; what it gave, as text, for comparing.
+  using Op = std::function<Text(SettingsStore&)>;
+
+  Op random_op() {
+    Text s = one_of(names_), k = pick(2) ? Text("k") : one_of(names_), v = one_of(values_);
+    Text n = one_of(names_);
+    int32_t from = static_cast<int32_t>(pick(80)) - 2, to = static_cast<int32_t>(pick(90));
+    switch (pick(9)) {
+      case 0:
+      case 1:
+        return [=](SettingsStore& st) { return std::to_string(st.write_value(s, k, v, true)); };
+      case 2:
+      case 3: {
+        bool empty_is_default = pick(2);
+        return [=](SettingsStore& st) { return st.read_value(s, k, "<d>", empty_is_default); };
+      }
+      case 4:
+        return [=](SettingsStore& st) {
+          return std::to_string(st.find_section_header_between(from, to));
+        };
+      case 5: {
+        Text key = pick(2) ? Text() : k;
+        return [=](SettingsStore& st) {
+          return std::to_string(st.delete_key_or_section(s, key, true));
+        };
+      }
+      case 6:
+        return [=](SettingsStore& st) { return std::to_string(st.rename_section(s, n, true)); };
+      case 7:
+        return [=](SettingsStore& st) { return std::to_string(st.rename_key(s, k, n, true)); };
+      default: {
+        Text t = random_text();
+        bool append = pick(3) == 0;
+        return [=](SettingsStore& st) {
+          st.set_all_text(t, append);
+          return Text();
+        };
+      }
+    }
+  }
+
+  // Runs the operation with an event handler that makes one edit of its own at the given pump
+  // call; gives the result and the number of pump calls.
+  std::pair<Text, int> run(SettingsStore& st, const Op& op, int edit_at, const Op& edit) {
+    Text result;
+    int calls = run_with_handler([&] { result = op(st); },
+                                 [&](int call) {
+                                   if (call == edit_at) edit(st);
+                                 });
+    return {result, calls};
+  }
+
+  void compare_listings(SettingsStore& indexed, SettingsStore& plain) {
+    const std::string& text = plain.text_buffer.data;
+    Text value = pick(2) ? Text("1") : one_of(values_);
+    Text section = pick(3) ? one_of(names_) : Text();
+    int plain_pumps = 0;
+    Texts expected = plain_keys_with_value(text, value, section, plain_pumps);
+    for (SettingsStore* st : {&indexed, &plain}) {
+      Texts out;
+      int pumps =
+          run_with_handler([&] { st->list_keys_with_value(value, out, section); }, [](int) {});
+      ASSERT_EQ(out, expected) << "value " << shown(value) << " section " << shown(section);
+      ASSERT_EQ(pumps, plain_pumps);
+      st->list_sections(out);
+      ASSERT_EQ(out, plain_sections(text));
+      st->list_keys(out, "", "", section);
+      ASSERT_EQ(out, plain_keys_of(text, section));
+    }
+    Texts with_key, plain_with_key;
+    indexed.list_sections_with_key("k", with_key);
+    plain.list_sections_with_key("k", plain_with_key);
+    ASSERT_EQ(with_key, plain_with_key);
+  }
+
+  void run_sequence(uint32_t seed, int rounds, int steps) {
+    rng_.seed(seed);
+    Text p = path("index.ini");
+    for (int round = 0; round < rounds; ++round) {
+      Text start = random_text();
+      store_->close();
+      put(p, start);
+      ASSERT_TRUE(store_->open(p));
+      StorePtr plain(create_settings_object());
+      plain->lookup_index_enabled = false;
+      ASSERT_TRUE(plain->load_file(p, true));  // the same bytes, zero bytes included; no file held
+      for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + " step " +
+                     std::to_string(step));
+        if (pick(8) == 0) {
+          compare_listings(*store_, *plain);
+          continue;
+        }
+        if (pick(2) == 0) {
+          // Searches of a few sections, the same on both stores: the second search of a text
+          // builds the index, so that the operation below works from it.
+          for (const Text section : {"A", "B", "a"}) {
+            ASSERT_EQ(store_->read_value(section, "k"), plain->read_value(section, "k"));
+          }
+        }
+        Op op = random_op();
+        Op edit = random_op();
+        int edit_at = pick(3) == 0 ? static_cast<int>(pick(4)) + 1 : 0;
+        auto [indexed_result, indexed_pumps] = run(*store_, op, edit_at, edit);
+        auto [plain_result, plain_pumps] = run(*plain, op, edit_at, edit);
+        ASSERT_EQ(shown(indexed_result), shown(plain_result)) << "text " << shown(text());
+        ASSERT_EQ(indexed_pumps, plain_pumps);
+        ASSERT_EQ(shown(text()), shown(plain->text_buffer.data));
+        ASSERT_EQ(disk(p), text());
+        ASSERT_EQ(store_->cached_section, plain->cached_section);
+        ASSERT_EQ(store_->cached_header_pos, plain->cached_header_pos);
+        ASSERT_EQ(store_->cached_header_end, plain->cached_header_end);
+        ASSERT_EQ(store_->cache_hit, plain->cache_hit);
+      }
+    }
+  }
+};
+
+TEST_F(LookupIndexTest, MessyTextsThroughLongEditSequencesSeed1) { run_sequence(1, 40, 120); }
+TEST_F(LookupIndexTest, MessyTextsThroughLongEditSequencesSeed2) { run_sequence(4242, 40, 120); }
+TEST_F(LookupIndexTest, MessyTextsThroughLongEditSequencesSeed3) {
+  run_sequence(20261214, 40, 120);
+}
+
+// Texts built for the index's own shortcuts: values changed in place before later sections, key
+// lines added to a section above others and at the text's end, sections appended after a last
+// line that becomes a header, and repeated reads of keys whose lines moved.
+TEST_F(LookupIndexTest, FollowsTheTextThroughWritesThatMoveLaterSections) {
+  StorePtr plain(create_settings_object());
+  plain->lookup_index_enabled = false;
+  const Text start = lines({"[A]", "x=1", "q=[B]", "[B]", "y=2", "[C]"});
+  store_->set_all_text(start);
+  plain->set_all_text(start);
+  struct Write {
+    Text section, key, value;
+  };
+  const std::vector<Write> writes = {
+      {"A", "x", "a much longer value"},
+      {"B", "y", "3"},
+      {"A", "x", ""},
+      {"B", "y", "4"},
+      {"A", "new", "5"},
+      {"B", "y", "5"},
+      {"C", "c", "6"},
+      {"B", "y", "6"},
+      {"D", "d", "[x]"},
+      {"C", "c", "v\r\n[E]"},
+      {"E", "e", "7"},
+      {"B", "y", "7"},
+      {"A", "x", "1"},
+      {"A=1", "k", "1"},
+      {"B", "y", "8"},
+  };
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.section + "/" + w.key + "=" + shown(w.value));
+    ASSERT_EQ(store_->write_value(w.section, w.key, w.value, true),
+              plain->write_value(w.section, w.key, w.value, true));
+    ASSERT_EQ(shown(text()), shown(plain->text_buffer.data));
+    for (const Text s : {"A", "B", "C", "D", "E", "A=1"}) {
+      for (const Text k : {"x", "y", "new", "c", "d", "e", "k", "[E]\r\ne"}) {
+        ASSERT_EQ(store_->read_value(s, k, "<d>"), plain->read_value(s, k, "<d>")) << s << "/" << k;
+      }
+    }
+  }
+}
+
+// A section name holding CR LF is compared with the bracketed name before the name's CR LF sends
+// the walk further up, so the key written under that name is listed under it.
+TEST_F(LookupIndexTest, KeysWithValueFindASectionWhoseNameHoldsCrLf) {
+  ASSERT_EQ(store_->write_value("A\r\nB", "k", "1", true), RESULT_OK);
+  ASSERT_EQ(store_->read_value("A\r\nB", "k"), "1");
+  Texts keys;
+  EXPECT_EQ(store_->list_keys_with_value("1", keys, "A\r\nB"), 1);
+  EXPECT_EQ(keys, Texts{"k"});
+  EXPECT_EQ(store_->list_keys_with_value("1", keys, "A"), 0);
+}
+
+}  // namespace
+}  // namespace settings::edits_testing
