@@ -40,13 +40,15 @@ class BenchFile {
     contents_ = text;
     last_key_ = "key" + std::to_string(keys / 2 - 1);
   }
-  // A file whose held-file writes keep redo records or not, as the benchmark's second argument
-  // says.
+  // A file whose held-file writes keep redo records where a kill could tear the change, or never,
+  // as the benchmark's second argument says.
   explicit BenchFile(const benchmark::State& state) : BenchFile(state.range(0)) {
-    platform::set_held_file_records(state.range(1) != 0);
+    platform::set_held_file_records(state.range(1) != 0
+                                        ? platform::HeldFileRecords::WHEN_A_KILL_COULD_TEAR
+                                        : platform::HeldFileRecords::NEVER);
   }
   ~BenchFile() {
-    platform::set_held_file_records(true);
+    platform::set_held_file_records(platform::HeldFileRecords::WHEN_A_KILL_COULD_TEAR);
     std::filesystem::remove_all(dir_);
   }
 

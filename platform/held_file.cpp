@@ -20,7 +20,7 @@ namespace {
 
 using file_table::OpenFile;
 
-std::atomic<bool> records_on{true};
+std::atomic<HeldFileRecords> records_when{HeldFileRecords::WHEN_A_KILL_COULD_TEAR};
 
 // The record file is never reached through a symbolic link: a link planted there would send the
 // record's bytes, and the emptying after each change, to the file it points to.
@@ -100,6 +100,24 @@ bool still_named(const OpenFile& f) {
   return fstat(f.fd, &st) == 0 && st.st_nlink > 0;
 }
 
+// Whether a change needs a record first. A change that is one write within one page of the file,
+// with nothing to cut behind it, cannot be torn by a kill; it still takes a record while records
+// of failed changes wait, since the next open would replay those over it.
+bool needs_record(const OpenFile& f, int64_t offset, size_t count, int64_t new_length) {
+  switch (records_when.load()) {
+    case HeldFileRecords::ALWAYS:
+      return true;
+    case HeldFileRecords::NEVER:
+      return false;
+    case HeldFileRecords::WHEN_A_KILL_COULD_TEAR:
+      break;
+  }
+  static const int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+  const int64_t end = offset + static_cast<int64_t>(count);
+  const bool one_page = count > 0 && offset / page == (end - 1) / page;
+  return f.record_end != 0 || !one_page || new_length != std::max(f.length, end);
+}
+
 }  // namespace
 
 HeldFileLoad open_held_file(const Text& path, Bytes& contents) {
@@ -165,7 +183,7 @@ bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64
   }
 
   bool recorded = false;
-  if (!f->name.empty() && records_on.load()) {
+  if (!f->name.empty() && needs_record(*f, offset, bytes.size(), new_length)) {
     if (f->record_fd < 0 && !f->records_unavailable) {
       // A folder that takes no new file still lets the change through, unguarded.
       f->record_fd = open_record_file(redo_record_name(f->name), O_RDWR | O_CREAT | O_TRUNC);
@@ -193,6 +211,6 @@ bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64
   return true;
 }
 
-void set_held_file_records(bool on) { records_on.store(on); }
+void set_held_file_records(HeldFileRecords when) { records_when.store(when); }
 
 }  // namespace platform

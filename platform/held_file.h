@@ -1,9 +1,10 @@
 // The settings store's held file: opened once, locked against other writers, read whole, and
 // changed in place, each change whole or not at all against a process kill.
 //
-// Before a change touches the file, a redo record of it (where the bytes go, the bytes, the new
-// length, a checksum) is written beside the file; once the change is in place the record is
-// emptied. When the process is killed in the middle, the next open_held_file finishes the change
+// Before a change that a kill could tear touches the file, a redo record of it (where the bytes
+// go, the bytes, the new length, a checksum) is written beside the file; once the change is in
+// place the record is emptied. (A change that is one write within one page, with nothing to cut,
+// cannot be torn: see HeldFileRecords.) When the process is killed in the middle, the next open_held_file finishes the change
 // from a whole record, or drops a record cut short (the file was not touched yet). Only the copy
 // that holds the lock ever replays or removes a record. Nothing is synced to the disk: this guards
 // against a killed process, not against a power loss.
@@ -36,7 +37,18 @@ HeldFileLoad open_held_file(const Text& path, Bytes& contents);
 // it meanwhile (the change would reach no file anyone can find).
 bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64_t new_length);
 
-// Whether held files keep redo records (default true). Only to measure what the records cost.
-void set_held_file_records(bool on);
+// When a change writes a redo record first.
+enum class HeldFileRecords {
+  // Unless the change is one write within one page of the file with nothing to cut: a kill
+  // cannot tear that (the kernel copies a page at a time and heeds a fatal signal only between
+  // pages), so the common small change costs one write. The default.
+  WHEN_A_KILL_COULD_TEAR,
+  // Before every change: for tests whose injected faults cut a write anywhere, not only between
+  // pages as a kill does.
+  ALWAYS,
+  // Never: only to measure what the records cost.
+  NEVER,
+};
+void set_held_file_records(HeldFileRecords when);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -134,6 +135,45 @@ TEST_F(HeldFileTest, WritesGoFromTheOffsetAndCutOnlyWhatIsLeftOver) {
   EXPECT_TRUE(close_open_file(load.file));
   EXPECT_FALSE(write_held_file(load.file, 0, "x", 1)) << "a closed number";
   EXPECT_EQ(test_support::read_disk_file(file_), "");
+}
+
+TEST_F(HeldFileTest, OnlyAChangeAKillCouldTearIsRecorded) {
+  // A kill cuts a write only between pages, so a change within one page with nothing to cut
+  // behind it goes without a record; every other change is recorded first.
+  const int64_t page = sysconf(_SC_PAGESIZE);
+  const int64_t length = 3 * page - 100;  // the last page part full
+  const std::string start(static_cast<size_t>(length), 'a');
+  struct Case {
+    const char* name;
+    int64_t offset;
+    std::string bytes;
+    int64_t new_length;
+    bool recorded;
+  } cases[] = {
+      {"the same length inside a page", page + 10, "bbbb", length, false},
+      {"a longer tail inside the last page", length - 8, std::string(16, 'c'), length + 8, false},
+      {"a line added at the end", length, "\r\nk=v", length + 5, false},
+      {"bytes across a page boundary", page - 2, "dddd", length, true},
+      {"a tail moved over two pages", page - 8,
+       std::string(static_cast<size_t>(length + 1 - (page - 8)), 'e'), length + 1, true},
+      {"a shorter file", length - 4, "ff", length - 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(records_file());
+    ASSERT_TRUE(test_support::write_disk_file(file_, start));
+    Bytes contents;
+    HeldFileLoad load = open_held_file(file_, contents);
+    ASSERT_NE(load.file, 0);
+    EXPECT_TRUE(write_held_file(load.file, c.offset, c.bytes, c.new_length));
+    EXPECT_EQ(std::filesystem::exists(records_file()), c.recorded);
+    std::string expected = start;
+    expected.resize(static_cast<size_t>(std::max<int64_t>(c.offset + c.bytes.size(), length)));
+    expected.replace(static_cast<size_t>(c.offset), c.bytes.size(), c.bytes);
+    expected.resize(static_cast<size_t>(c.new_length));
+    EXPECT_EQ(test_support::read_disk_file(file_), expected);
+    close_open_file(load.file);
+  }
 }
 
 }  // namespace

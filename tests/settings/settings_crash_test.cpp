@@ -124,6 +124,8 @@ class CrashTest : public StoreTest {
     if (child != 0) return child;
     SettingsStore* store = create_settings_object();
     if (!store->open(file_)) _exit(2);
+    if (fault != platform::FileFault::NONE)
+      platform::set_held_file_records(platform::HeldFileRecords::ALWAYS);
     platform::set_file_fault(fault, skip);
     progress_->ready = 1;
     const auto start = Clock::now();
@@ -187,8 +189,9 @@ TEST_F(CrashTest, AWriterKilledAtRandomLeavesTheTextBeforeOrAfterItsEdit) {
 
 TEST_F(CrashTest, AWriterEndedInsideAFileWriteLeavesTheTextBeforeOrAfterItsEdit) {
   // Each edit that changes the text makes three writes: its record, the file's, and the wiping of
-  // the record; the writer ends before, halfway through or after one of them, picked at random
-  // along the whole run.
+  // the record (the writer records every change, since it cuts writes anywhere); the writer ends
+  // before, halfway through or after one of them, picked at random along the whole run. The
+  // random kills above leave small changes unrecorded, as the program does.
   const platform::FileFault points[] = {platform::FileFault::WRITE_EXIT_BEFORE,
                                         platform::FileFault::WRITE_EXIT_MIDWAY,
                                         platform::FileFault::WRITE_EXIT_AFTER};

@@ -26,6 +26,7 @@ class WriteFaultsTest : public StoreTest {
     platform::set_file_fault(FileFault::NONE);
     StoreTest::TearDown();
   }
+  RecordEveryChange records_;
 };
 
 struct Edit {
