@@ -15,6 +15,13 @@ std::string value_text(int64_t index) { return "value_" + std::to_string(index);
 
 namespace {
 
+// The many-section files have lines of a program's settings, about 39 bytes with their CR LF
+// (a 10,000-key file is some 390 KB).
+std::string setting_key(int64_t index) { return "setting_key_" + std::to_string(index); }
+std::string setting_value(int64_t index) {
+  return "value_" + std::to_string(index) + " of the setting";
+}
+
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
@@ -29,22 +36,22 @@ SettingsFile generate_sections_file(const std::string& path, int64_t keys) {
   file.keys = keys;
   file.sections = (keys + KEYS_PER_SECTION - 1) / KEYS_PER_SECTION;
   std::string text;
-  text.reserve(static_cast<size_t>(keys) * 26 + static_cast<size_t>(file.sections) * 18);
+  text.reserve(static_cast<size_t>(keys) * 42 + static_cast<size_t>(file.sections) * 18);
   for (int64_t i = 0; i < keys; ++i) {
     if (i % KEYS_PER_SECTION == 0) {
       if (i) text += "\r\n";
       text += "[" + section_name(i / KEYS_PER_SECTION) + "]";
     }
-    text += "\r\n" + key_name(i) + "=" + value_text(i);
+    text += "\r\n" + setting_key(i) + "=" + setting_value(i);
   }
   write_file(path, text);
   file.bytes = text.size();
   file.first_section = section_name(0);
   file.last_section = section_name(file.sections - 1);
-  file.first_section_key = key_name(std::min(keys, KEYS_PER_SECTION) - 1);
-  file.first_section_value = value_text(std::min(keys, KEYS_PER_SECTION) - 1);
-  file.last_section_key = key_name(keys - 1);
-  file.last_section_value = value_text(keys - 1);
+  file.first_section_key = setting_key(std::min(keys, KEYS_PER_SECTION) - 1);
+  file.first_section_value = setting_value(std::min(keys, KEYS_PER_SECTION) - 1);
+  file.last_section_key = setting_key(keys - 1);
+  file.last_section_value = setting_value(keys - 1);
   return file;
 }
 

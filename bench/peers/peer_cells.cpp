@@ -79,6 +79,13 @@ std::string new_value(const EditCell& cell) {
   return "new_value";
 }
 
+void undo(Peer& peer, const EditCell& cell) {
+  if (cell.kind == EditKind::NEW_KEY)
+    peer.undo_new_key(cell.section, cell.key);
+  else
+    peer.undo_write(cell.section, cell.key, cell.old_value);
+}
+
 }  // namespace
 
 std::vector<std::unique_ptr<Peer>> make_all_peers() {
@@ -170,16 +177,17 @@ void run_edit_cells(const SettingsFile& file, const CellRun& run, CellTable& tab
         // A program shows a setting before the user changes it: the section was used last, so
         // the cell measures the edit, not the order of the cells.
         peer.read(cell.section, cell.key);
+        if (run.warm_edits) {
+          peer.write(cell.section, cell.key, value);
+          undo(peer, cell);
+        }
         settle(paths);
         table.add(cell.label, i, time_ns([&] { ok = peer.write(cell.section, cell.key, value); }));
         check(ok, peer, cell.label + ": the write reported a failure");
         if (rep == 0 && run.check_written_files)
           check(file_text(paths[i]).find("\n" + cell.key + "=" + value) != std::string::npos, peer,
                 cell.label + ": the file does not hold the new value");
-        if (cell.kind == EditKind::NEW_KEY)
-          peer.undo_new_key(cell.section, cell.key);
-        else
-          peer.undo_write(cell.section, cell.key, cell.old_value);
+        undo(peer, cell);
       }
     }
   }

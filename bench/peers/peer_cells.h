@@ -21,6 +21,10 @@ struct CellRun {
   int reads_per_sample = 1000;  // the repeated read is timed over this many reads
   bool check_written_files = true;
   bool warm_up = true;  // one unrecorded repetition of the read cells first
+  // Each timed edit follows an untimed edit of the same key by the same library, as the
+  // keystrokes in a settings box do; otherwise the other libraries' cells in between leave it
+  // cold caches.
+  bool warm_edits = true;
 };
 
 // Load, first lookup, repeated read and the listings; each repetition loads anew under a name

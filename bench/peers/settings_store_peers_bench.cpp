@@ -33,15 +33,18 @@ struct Options {
   std::vector<int64_t> sizes{100, 10000, 100000, 1000000};
   bool quick = false;
   int repetitions = 0;  // 0: chosen by size
+  bool cold_edits = false;
   std::string dir;
 };
 
 void usage() {
   std::printf(
-      "usage: settings_store_peers_bench [--sizes N,N,...] [--quick] [--reps N] [--dir FOLDER]\n"
+      "usage: settings_store_peers_bench [--sizes N,N,...] [--quick] [--reps N] [--cold-edits]\n"
+      "                                  [--dir FOLDER]\n"
       "  --sizes   numbers of keys of the generated files (default 100,10000,100000,1000000)\n"
       "  --quick   a few repetitions per cell, for a first look (the medians are rougher)\n"
       "  --reps    the same number of repetitions at every size\n"
+      "  --cold-edits  time each edit without an untimed edit of the same key just before it\n"
       "  --dir     where the files are made (default $TMPDIR or /tmp); the file system matters:\n"
       "            QSettings and GKeyFile sync the file to disk on save\n");
 }
@@ -52,6 +55,8 @@ bool parse_options(int argc, char** argv, Options& options) {
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (arg == "--quick") {
       options.quick = true;
+    } else if (arg == "--cold-edits") {
+      options.cold_edits = true;
     } else if (arg == "--sizes") {
       const char* list = next();
       if (!list) return false;
@@ -160,6 +165,7 @@ int main(int argc, char** argv) {
     run.repetitions = repetitions_for(keys, options);
     run.check_written_files = keys <= 100000;
     run.warm_up = keys <= 100000;
+    run.warm_edits = !options.cold_edits;
     CellTable table({"project", "QSettings", "GKeyFile", "ptree"});
     try {
       run_read_cells(file, run, table);
