@@ -80,6 +80,7 @@ bool SettingsStore::load_file(const Text& name, bool keep_closed) {
   forget_section_cache();
   if (keep_closed) {
     load_file_into_buffer(text_buffer, name);
+    index_loaded_text();
     held_file = 0;
     return true;
   }
@@ -94,7 +95,14 @@ bool SettingsStore::load_file(const Text& name, bool keep_closed) {
     held_file_mark(static_cast<int32_t>(load.unsynced_from) + 1, 0, 1);
     held_file_sync();
   }
+  index_loaded_text();
   return held_file != 0;
+}
+
+void SettingsStore::index_loaded_text() {
+  // Lookups follow a load: the sections are indexed in one pass now, like a parser's load, so
+  // that the first lookup is as quick as the later ones.
+  if (lookup_index_enabled) current_section_index();
 }
 
 void SettingsStore::reload() {

@@ -206,6 +206,8 @@ class SettingsStore {
   int32_t search_key_line(const Text& key, int32_t header_end);
   // Whether the section index describes the text as it is now.
   bool index_ready() const;
+  // Builds the section index of a text just loaded.
+  void index_loaded_text();
   // The section index, built from the text when it is not current.
   const SectionIndex& current_section_index();
   // The first real header's CR LF after a section's "]" at header_end (INT32_MAX when none): no key
