@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPixmap>
 #include <QString>
+#include <cstring>
 
 #include "platform/text.h"
 
@@ -24,11 +25,26 @@ inline Text model_text(QString shown) {
   return gbk(shown.toUtf8().toStdString());
 }
 
-// A picture from PNG (or any format Qt reads) bytes; a null pixmap for none or garbage.
+// The image format of picture bytes by their signature: PNG (the kit's pictures) or a Windows icon;
+// nullptr for anything else, which Qt then recognises by asking every image plugin.
+inline const char* picture_format(const Bytes& bytes) {
+  static constexpr unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  static constexpr unsigned char ICO_SIGNATURE[4] = {0, 0, 1, 0};
+  auto starts_with = [&bytes](const unsigned char* signature, size_t length) {
+    return bytes.size() >= length && std::memcmp(bytes.data(), signature, length) == 0;
+  };
+  if (starts_with(PNG_SIGNATURE, sizeof PNG_SIGNATURE)) return "PNG";
+  if (starts_with(ICO_SIGNATURE, sizeof ICO_SIGNATURE)) return "ICO";
+  return nullptr;
+}
+
+// A picture from PNG (or any format Qt reads) bytes; a null pixmap for none or garbage. Naming
+// the format spares the plugin scan that recognising it would take (every image plugin loaded).
 inline QPixmap pixmap_of(const Bytes& bytes) {
   QPixmap p;
   if (!bytes.empty()) {
-    p.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
+    p.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()),
+                   picture_format(bytes));
   }
   return p;
 }

@@ -69,6 +69,12 @@ class SkinWindow : public QWidget {
 
  private:
   void paint_default(class QPainter& p);
+  // Everything the window draws itself (skin, emblem, title), drawn once per size and look: the
+  // children are transparent, so each of their repaints shows this below them, copied, not
+  // stretched again.
+  void paint_background(class QPainter& p);
+  void invalidate_background();
+  QPixmap background_;
   QPixmap skin_;
   QPixmap icon_;
   QRect emblem_place_;
