@@ -2,7 +2,10 @@
 // feeds, PNG bytes and pixmaps, 0xBBGGRR colours, path texts and local file names.
 #pragma once
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
+#include <QImageReader>
 #include <QPixmap>
 #include <QString>
 #include <cstring>
@@ -38,15 +41,17 @@ inline const char* picture_format(const Bytes& bytes) {
   return nullptr;
 }
 
-// A picture from PNG (or any format Qt reads) bytes; a null pixmap for none or garbage. Naming
-// the format spares the plugin scan that recognising it would take (every image plugin loaded).
+// A picture from PNG (or any format Qt reads) bytes; a null pixmap for none or garbage. A known
+// format is read by its own reader alone: left to recognise it, even given its name, Qt loads
+// every image plugin to ask each whether it reads it.
 inline QPixmap pixmap_of(const Bytes& bytes) {
-  QPixmap p;
-  if (!bytes.empty()) {
-    p.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()),
-                   picture_format(bytes));
-  }
-  return p;
+  if (bytes.empty()) return QPixmap();
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  const char* format = picture_format(bytes);
+  QImageReader reader(&buffer, format);
+  if (format != nullptr) reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImage(reader.read());
 }
 
 // 0xBBGGRR, as the kit gives colours.
