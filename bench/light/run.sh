@@ -3,7 +3,8 @@
 # a tray host. Runs the program and the two reference programs interleaved, several rounds, and
 # prints medians and ratios:
 #   - start to window mapped (exec to the X MapNotify of the first window of 100 x 64 or more)
-#   - RSS and PSS at 10 s (ready) and while counting (at 60 s; --quick: at the end of counting)
+#   - RSS and PSS at 10 s (ready) and while counting (at 60 s; --quick: at the end of counting),
+#     and the font files each has mapped
 #   - CPU (utime + stime, ms) and wakeups (voluntary + involuntary context switches of every
 #     thread) per minute, ready with the window focused, and while a work period counts
 #   - the program only: how late a 1-minute work period's end shows (the progress bar empties),
@@ -111,9 +112,16 @@ cpu_ms() {  # utime + stime of the whole process (threads that ended included), 
   awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); print ($12 + $13) * 1000 / hz }' "/proc/$APP_PID/stat"
 }
 
-wakeups() {  # voluntary + involuntary context switches of every live thread
-  cat /proc/"$APP_PID"/task/*/status 2>/dev/null |
-    awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n + 0 }'
+switches() {  # FILE: "TID SWITCHES" (voluntary + involuntary) of every live thread
+  local task
+  for task in /proc/"$APP_PID"/task/*; do
+    awk -v tid="${task##*/}" '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 }
+      END { if (n != "") print tid, n }' "$task/status" 2>/dev/null
+  done >"$1"
+}
+
+wakeups_between() {  # BEFORE AFTER: switches of the threads alive at the end, since the start
+  awk 'NR == FNR { before[$1] = $2; next } { n += $2 - before[$1] } END { print n + 0 }' "$1" "$2"
 }
 
 memory() {  # "RSS PSS" in MiB
@@ -122,15 +130,22 @@ memory() {  # "RSS PSS" in MiB
 }
 
 # window_span SECONDS: CPU ms and wakeups per minute over the next SECONDS.
+# (Threads that end within the span take their switches with them; threads that start count from
+# their start.)
 window_span() {
-  local c0 w0 c1 w1
-  c0=$(cpu_ms); w0=$(wakeups)
+  local c0 c1
+  c0=$(cpu_ms); switches "$TMP/switches-before"
   sleep "$1"
-  c1=$(cpu_ms); w1=$(wakeups)
-  awk -v c="$((${c1%.*} - ${c0%.*}))" -v w="$((w1 - w0))" -v s="$1" \
-    'BEGIN { printf "%.0f %.0f\n", c * 60 / s, w * 60 / s }'
+  c1=$(cpu_ms); switches "$TMP/switches-after"
+  awk -v c="$((${c1%.*} - ${c0%.*}))" -v w="$(wakeups_between "$TMP/switches-before" "$TMP/switches-after")" \
+    -v s="$1" 'BEGIN { printf "%.0f %.0f\n", c * 60 / s, w * 60 / s }'
 }
 
+faces() {  # the font files the process has mapped, by name
+  grep -o '[^/]*\.\(ttf\|ttc\|otf\|otc\|pfb\)$' "/proc/$APP_PID/maps" 2>/dev/null | sort -u | tr '\n' ' '
+}
+
+declare -A FACES
 RESULTS="$TMP/results"
 : >"$RESULTS"
 record() { echo "$1 $2 $3" >>"$RESULTS"; }  # record PROGRAM METRIC VALUE
@@ -149,7 +164,7 @@ measure() {
   read -r rss pss < <(memory)
   record "$name" rss10 "$rss"; record "$name" pss10 "$pss"
   xdotool windowfocus "$WINDOW" 2>/dev/null
-  sleep 1
+  sleep_until 15  # the ready text is typed by then
   read -r cpu wake < <(window_span "$MEASURE")
   record "$name" cpu_ready "$cpu"; record "$name" wake_ready "$wake"
   # The run button's middle (the bare window starts its timer on any click).
@@ -163,6 +178,7 @@ measure() {
   [ $(( ($(date +%s%3N) - LAUNCHED_AT) / 1000 )) -lt "$memory_at" ] && sleep_until "$memory_at"
   read -r rss pss < <(memory)
   record "$name" rss60 "$rss"; record "$name" pss60 "$pss"
+  FACES[$name]="$(faces)"
   stop_app
   log "$name: start ${MAP_MS} ms; $(grep "^$name " "$RESULTS" | tail -8 | awk '{ printf "%s=%s ", $2, $3 }')"
 }
@@ -234,3 +250,4 @@ for metric in start_ms rss10 pss10 rss60 pss60 cpu_ready wake_ready cpu_counting
 done
 printf '%-34s %10s   (all: %s)\n' "period end late, cold start (ms)" "$(median program period_end_late_ms)" \
   "$(awk '$2 == "period_end_late_ms" { printf "%s ", $3 }' "$RESULTS")"
+for name in program bare texts; do printf 'font files mapped, %-8s %s\n' "$name:" "${FACES[$name]:-}"; done
