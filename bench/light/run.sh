@@ -10,7 +10,10 @@
 #   - the program only: how late a 1-minute work period's end shows (the progress bar empties),
 #     each time on a first start with a fresh home folder (cold caches)
 #
-#   bench/light/run.sh [--quick] [--rounds N] [--program PATH] [--build DIR]
+#   bench/light/run.sh [--quick] [--rounds N] [--program PATH] [--build DIR] [--no-sound]
+#
+# A private PulseAudio server with a null sink stands in for the sound card (unless --no-sound or
+# PulseAudio is not installed), so the program's sounds really play, as on a desktop.
 #
 # References (built with the benchmarks, in BUILD/bench/light): bare_window, a 400 x 500 window with
 # a tray icon whose 1 s timer (started by a click, as a period is) rewrites a caption label and a
@@ -24,12 +27,14 @@ PROGRAM=""
 ROUNDS=3
 MEASURE=30    # seconds of each CPU and wakeup window
 QUICK=0
+SOUND=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) QUICK=1; ROUNDS=1; MEASURE=10 ;;
     --rounds) ROUNDS="$2"; shift ;;
     --program) PROGRAM="$2"; shift ;;
     --build) BUILD_DIR="$2"; shift ;;
+    --no-sound) SOUND=0 ;;
     *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -68,6 +73,21 @@ export XDG_RUNTIME_DIR="$TMP/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 export QT_QPA_PLATFORM=xcb BROWSER=true
+if [ "$SOUND" = 1 ] && command -v pulseaudio >/dev/null && command -v pactl >/dev/null; then
+  mkdir -p "$XDG_RUNTIME_DIR/pulse" "$TMP/pulse-home"
+  HOME="$TMP/pulse-home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    --disable-shm=yes \
+    --load="module-native-protocol-unix auth-anonymous=1 socket=$XDG_RUNTIME_DIR/pulse/native" \
+    --load="module-null-sink sink_name=bench_sink" --load="module-always-sink" \
+    >"$TMP/pulse.log" 2>&1 &
+  PIDS+=("$!")
+  export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+  for _ in $(seq 1 100); do pactl set-default-sink bench_sink >/dev/null 2>&1 && break; sleep 0.1; done
+  SOUND_NOTE="a PulseAudio null sink"
+else
+  SOUND=0
+  SOUND_NOTE="no sound server"
+fi
 trayer --edge bottom --align right --widthtype request --height 32 --SetDockType true \
   --transparent false --tint 0x303030 >"$TMP/trayer.log" 2>&1 &
 PIDS+=("$!")
@@ -231,7 +251,7 @@ median() {  # median PROGRAM METRIC
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2fx", a / b }'; }
 
 echo
-echo "light benchmark: $ROUNDS round(s), ${MEASURE} s windows, medians; program = $PROGRAM"
+echo "light benchmark: $ROUNDS round(s), ${MEASURE} s windows, medians, $SOUND_NOTE; program = $PROGRAM"
 printf '%-34s %10s %10s %10s %12s %12s\n' metric program bare texts "prog/bare" "prog/texts"
 for metric in start_ms rss10 pss10 rss60 pss60 cpu_ready wake_ready cpu_counting wake_counting; do
   p=$(median program $metric); b=$(median bare $metric); t=$(median texts $metric)
