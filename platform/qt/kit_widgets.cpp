@@ -161,19 +161,12 @@ QRect KitButton::content_rect() const {
 }
 
 const QPixmap& KitButton::face() {
-  const double dpr = devicePixelRatioF();
-  const QString key = QStringLiteral("%1x%2@%3 %4%5%6 %7")
-                          .arg(width())
-                          .arg(height())
-                          .arg(dpr)
-                          .arg(isEnabled())
-                          .arg(hovered())
-                          .arg(isDown())
-                          .arg(palette_.accent.rgba());
+  const FaceKey key{size(),   devicePixelRatioF(),   isEnabled(), hovered(),
+                    isDown(), palette_.accent.rgba()};
   if (key == face_key_ && !face_.isNull()) return face_;
   face_key_ = key;
-  face_ = QPixmap(size() * dpr);
-  face_.setDevicePixelRatio(dpr);
+  face_ = QPixmap(size() * key.pixel_ratio);
+  face_.setDevicePixelRatio(key.pixel_ratio);
   face_.fill(Qt::transparent);
   QPainter p(&face_);
   paint_face(p);

@@ -87,8 +87,15 @@ class KitButton : public HoverButton {
   void paint_image_button(class QPainter& p, const QRectF& r);
   Style style_;
   QString caption_;
+  struct FaceKey {
+    QSize size;
+    qreal pixel_ratio = 0;
+    bool enabled = false, hovered = false, down = false;
+    QRgb accent = 0;
+    bool operator==(const FaceKey&) const = default;
+  };
   QPixmap face_;
-  QString face_key_;
+  FaceKey face_key_;
   QPixmap picture_;
   QPixmap picture_checked_;
   bool checked_look_ = false;
