@@ -121,7 +121,7 @@ void SkinWindow::set_skin(const QPixmap& skin) {
 void SkinWindow::set_caption(const QString& caption) {
   if (caption == caption_) return;
   caption_ = caption;
-  background_ = QPixmap();
+  background_.clear();
   update(title_band());
 }
 
@@ -144,12 +144,12 @@ QRect SkinWindow::emblem_rect() const {
 }
 
 void SkinWindow::invalidate_background() {
-  background_ = QPixmap();
+  background_.clear();
   update();
 }
 
 void SkinWindow::resizeEvent(QResizeEvent*) {
-  background_ = QPixmap();
+  background_.clear();
   // 2 pixels from the top, 4 apart, the close control 4 from the right edge.
   close_->move(width() - kButtonWidth - 4, 2);
   minimise_->move(width() - 2 * kButtonWidth - 8, 2);
@@ -199,16 +199,54 @@ void SkinWindow::paint_background(QPainter& p) {
   p.drawText(text_box, Qt::AlignVCenter | Qt::AlignLeft, caption_);
 }
 
-void SkinWindow::paintEvent(QPaintEvent*) {
+void SkinWindow::cache_background() {
   const double dpr = devicePixelRatioF();
-  if (background_.isNull() || background_.size() != size() * dpr) {
-    background_ = QPixmap(size() * dpr);
-    background_.setDevicePixelRatio(dpr);
-    QPainter bp(&background_);
-    paint_background(bp);
+  QImage full(size() * dpr, QImage::Format_RGB32);
+  full.setDevicePixelRatio(dpr);
+  {
+    QPainter p(&full);
+    paint_background(p);
   }
+  background_.clear();
+  body_fill_ = QColor();
+  const QRect body = rect().adjusted(SKIN_BORDER, SKIN_TITLE_HEIGHT, -SKIN_BORDER, -SKIN_BORDER);
+  const QRect emblem = emblem_rect() & body;
+  // Is the body, the emblem aside, one colour? (Pictures of another pixel ratio are kept whole.)
+  bool one_colour = dpr == 1 && !body.isEmpty();
+  QRgb colour = 0;
+  bool first = true;
+  for (int y = body.top(); one_colour && y <= body.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(full.constScanLine(y));
+    for (int x = body.left(); x <= body.right(); ++x) {
+      if (emblem.contains(x, y)) continue;
+      if (first) {
+        colour = line[x];
+        first = false;
+      } else if (line[x] != colour) {
+        one_colour = false;
+        break;
+      }
+    }
+  }
+  if (!one_colour || first) {
+    background_.push_back({rect(), QPixmap::fromImage(full)});
+    return;
+  }
+  body_fill_ = QColor::fromRgb(colour);
+  for (const QRect& r : QRegion(rect()).subtracted(QRegion(body))) {
+    background_.push_back({r, QPixmap::fromImage(full.copy(r))});
+  }
+  if (!emblem.isEmpty()) background_.push_back({emblem, QPixmap::fromImage(full.copy(emblem))});
+}
+
+void SkinWindow::paintEvent(QPaintEvent*) {
+  if (background_.empty()) cache_background();
   QPainter p(this);
-  p.drawPixmap(0, 0, background_);
+  if (body_fill_.isValid()) {
+    p.fillRect(rect().adjusted(SKIN_BORDER, SKIN_TITLE_HEIGHT, -SKIN_BORDER, -SKIN_BORDER),
+               body_fill_);
+  }
+  for (const Piece& piece : background_) p.drawPixmap(piece.place.topLeft(), piece.picture);
 }
 
 void SkinWindow::mousePressEvent(QMouseEvent* e) {
