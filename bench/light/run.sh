@@ -203,28 +203,30 @@ measure() {
   log "$name: start ${MAP_MS} ms; $(grep "^$name " "$RESULTS" | tail -8 | awk '{ printf "%s=%s ", $2, $3 }')"
 }
 
-# A 1-minute work period on a first start (fresh home): how late after 60 s its end shows, seen
-# as the progress bar's left end emptying (it fills at the first tick, empties at the end).
+# A 1-minute work period on a first start (fresh home): how late after 60 s its end shows. The
+# start is seen as the run button's ready picture giving way, the end as the progress bar's left
+# end emptying (it fills at the first tick and empties when the period is over).
 period_end() {
   local saved_home="$HOME"
   export HOME="$TMP/cold-home-$RANDOM"
   mkdir -p "$HOME"
   launch program "$PROGRAM" 1
   sleep 3  # grown and ready
-  local watch="$TMP/pixel.txt" clicked
-  "$TOOLS/x_watch" pixel "$WINDOW" 40 428 2 75000 >"$watch" &
-  local watcher=$!
+  "$TOOLS/x_watch" pixel "$WINDOW" 308 272 1 10000 >"$TMP/started.txt" &
+  local start_watch=$!
+  "$TOOLS/x_watch" pixel "$WINDOW" 40 428 2 75000 >"$TMP/ended.txt" &
+  local end_watch=$!
   sleep 0.3
-  clicked=$(date +%s%3N)
   xdotool mousemove --window "$WINDOW" 364 272 click 1
-  wait "$watcher"
-  local ended
-  ended="$(sed -n 2p "$watch")"
-  if [ -n "$ended" ]; then
-    record program period_end_late_ms "$((ended - clicked - 60000))"
-    log "period end: $((ended - clicked - 60000)) ms after 60 s"
+  wait "$start_watch" "$end_watch"
+  local started ended
+  started="$(sed -n 1p "$TMP/started.txt")"
+  ended="$(sed -n 2p "$TMP/ended.txt")"
+  if [ -n "$started" ] && [ -n "$ended" ]; then
+    record program period_end_late_ms "$((ended - started - 60000))"
+    log "period end: $((ended - started - 60000)) ms after 60 s"
   else
-    log "period end: not seen ($(wc -l <"$watch") changes)"
+    log "period end: not seen (start: ${started:-none}; end: ${ended:-none})"
   fi
   stop_app
   export HOME="$saved_home"
