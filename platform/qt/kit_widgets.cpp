@@ -100,6 +100,7 @@ void KitButton::setText(const QString& caption) {
   if (caption == caption_) return;
   const QRect before = content_rect();
   caption_ = caption;
+  caption_size_ = QSizeF();
   if (style_ == Style::image) return;  // a picture button draws no caption
   update(before | content_rect());
 }
@@ -129,15 +130,13 @@ KitButton::Layout KitButton::layout() const {
   // Picture and caption side by side, centred together; one pixel right and down while pressed.
   Layout out;
   const bool is_hero = hero();
-  const QFontMetricsF fm(font());
   QSizeF pic;
   if (!picture_.isNull()) {
     pic = picture_.deviceIndependentSize();
     const double room = height() - (is_hero ? 16.0 : 4.0);
     if (pic.height() > room) pic.scale(QSizeF(room * 4, room), Qt::KeepAspectRatio);
   }
-  const QRectF text_box =
-      fm.boundingRect(QRectF(0, 0, width(), height()), Qt::AlignCenter, caption_);
+  const QSizeF text_box = caption_size();
   const double gap = (!pic.isEmpty() && !caption_.isEmpty()) ? (is_hero ? 14.0 : 4.0) : 0.0;
   const double total = pic.width() + gap + (caption_.isEmpty() ? 0 : text_box.width());
   const double shift = isDown() ? 1 : 0;
@@ -148,9 +147,21 @@ KitButton::Layout KitButton::layout() const {
   }
   if (!caption_.isEmpty()) {
     out.caption = QRectF(x, shift, text_box.width() + 2, height());
-    out.ink = fm.boundingRect(out.caption, Qt::AlignVCenter | Qt::AlignLeft, caption_);
+    out.ink = QRectF(x, shift + (height() - text_box.height()) / 2.0, text_box.width(),
+                     text_box.height());
   }
   return out;
+}
+
+QSizeF KitButton::caption_size() const {
+  // Measured once per caption and font: the layout is asked for on every repaint.
+  if (!caption_size_.isValid()) caption_size_ = QFontMetricsF(font()).size(0, caption_);
+  return caption_size_;
+}
+
+void KitButton::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange) caption_size_ = QSizeF();
+  HoverButton::changeEvent(e);
 }
 
 QRect KitButton::content_rect() const {

@@ -71,6 +71,7 @@ class KitButton : public HoverButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent*) override;
 
  private:
   struct Layout {
@@ -79,6 +80,7 @@ class KitButton : public HoverButton {
     QRectF ink;      // what the caption's glyphs cover
   };
   Layout layout() const;
+  QSizeF caption_size() const;
   bool hero() const { return style_ == Style::super && height() >= 48; }
   // The face (fill, edge and sheen) for the current size, state and colours, drawn once per
   // change of those instead of on every repaint.
@@ -87,6 +89,7 @@ class KitButton : public HoverButton {
   void paint_image_button(class QPainter& p, const QRectF& r);
   Style style_;
   QString caption_;
+  mutable QSizeF caption_size_;  // invalid until measured
   struct FaceKey {
     QSize size;
     qreal pixel_ratio = 0;
