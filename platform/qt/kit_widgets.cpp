@@ -98,6 +98,15 @@ KitButton::KitButton(Style style, QWidget* parent) : HoverButton(parent), style_
   setFocusPolicy(Qt::NoFocus);
 }
 
+void KitButton::setText(const QString& caption) {
+  if (caption == caption_) return;
+  const QRect before = content_rect();
+  caption_ = caption;
+  caption_size_ = QSizeF();
+  if (style_ == Style::image) return;  // a picture button draws no caption
+  update(before | content_rect());
+}
+
 void KitButton::set_picture(const QPixmap& picture) {
   picture_ = picture;
   update();
@@ -109,6 +118,7 @@ void KitButton::set_picture_checked(const QPixmap& picture) {
 }
 
 void KitButton::set_checked_look(bool on) {
+  if (on == checked_look_) return;
   checked_look_ = on;
   update();
 }
@@ -116,6 +126,107 @@ void KitButton::set_checked_look(bool on) {
 void KitButton::set_palette(const Palette& palette) {
   palette_ = palette;
   update();
+}
+
+KitButton::Layout KitButton::layout() const {
+  // Picture and caption side by side, centred together; one pixel right and down while pressed.
+  Layout out;
+  const bool is_hero = hero();
+  QSizeF pic;
+  if (!picture_.isNull()) {
+    pic = picture_.deviceIndependentSize();
+    const double room = height() - (is_hero ? 16.0 : 4.0);
+    if (pic.height() > room) pic.scale(QSizeF(room * 4, room), Qt::KeepAspectRatio);
+  }
+  const QSizeF text_box = caption_size();
+  const double gap = (!pic.isEmpty() && !caption_.isEmpty()) ? (is_hero ? 14.0 : 4.0) : 0.0;
+  const double total = pic.width() + gap + (caption_.isEmpty() ? 0 : text_box.width());
+  const double shift = isDown() ? 1 : 0;
+  double x = (width() - total) / 2.0 + shift;
+  if (!pic.isEmpty()) {
+    out.picture = QRectF(x, (height() - pic.height()) / 2.0 + shift, pic.width(), pic.height());
+    x += pic.width() + gap;
+  }
+  if (!caption_.isEmpty()) {
+    out.caption = QRectF(x, shift, text_box.width() + 2, height());
+    out.ink = QRectF(x, shift + (height() - text_box.height()) / 2.0, text_box.width(),
+                     text_box.height());
+  }
+  return out;
+}
+
+QSizeF KitButton::caption_size() const {
+  // Measured once per caption and font: the layout is asked for on every repaint.
+  if (!caption_size_.isValid()) caption_size_ = QFontMetricsF(font()).size(0, caption_);
+  return caption_size_;
+}
+
+void KitButton::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange) caption_size_ = QSizeF();
+  HoverButton::changeEvent(e);
+}
+
+QRect KitButton::content_rect() const {
+  const Layout l = layout();
+  // The ink with its drop shadow (1.2 pixels down) and antialiased edges.
+  const QRectF ink = l.ink.isEmpty() ? QRectF() : l.ink.adjusted(-2, -2, 2, 4);
+  return (l.picture.toAlignedRect().adjusted(-1, -1, 1, 1) | ink.toAlignedRect()) & rect();
+}
+
+const QPixmap& KitButton::face() {
+  const FaceKey key{size(),   devicePixelRatioF(),   isEnabled(), hovered(),
+                    isDown(), palette_.accent.rgba()};
+  if (key == face_key_ && !face_.isNull()) return face_;
+  face_key_ = key;
+  face_ = QPixmap(size() * key.pixel_ratio);
+  face_.setDevicePixelRatio(key.pixel_ratio);
+  face_.fill(Qt::transparent);
+  QPainter p(&face_);
+  paint_face(p);
+  return face_;
+}
+
+void KitButton::paint_face(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const bool enabled = isEnabled();
+  const bool down = isDown();
+  const bool is_hero = hero();
+  QColor top, bottom, edge;
+  if (!enabled) {
+    top = bottom = QColor(243, 245, 247);
+    edge = kDisabledEdge;
+  } else if (is_hero) {
+    const QColor base = palette_.accent;
+    top = blend(base, kWhite, hovered() ? 0.22 : 0.12);
+    bottom = base.darker(hovered() ? 100 : 108);
+    if (down) top = bottom = base.darker(118);
+    edge = base.darker(125);
+  } else if (hovered() || down) {
+    top = blend(palette_.accent, kWhite, down ? 0.60 : 0.78);
+    bottom = blend(palette_.accent, kWhite, down ? 0.50 : 0.68);
+    edge = palette_.accent;
+  } else {
+    top = kWhite;
+    bottom = palette_.face.darker(103);
+    edge = palette_.face_edge;
+  }
+  const double radius = is_hero ? 8 : 4;
+  QLinearGradient fill(r.topLeft(), r.bottomLeft());
+  fill.setColorAt(0, top);
+  fill.setColorAt(1, bottom);
+  p.setPen(QPen(edge, 1));
+  p.setBrush(fill);
+  p.drawRoundedRect(r, radius, radius);
+  if (is_hero && enabled && !down) {
+    // A soft sheen over the upper half.
+    QLinearGradient sheen(r.topLeft(), QPointF(r.left(), r.center().y()));
+    sheen.setColorAt(0, QColor(255, 255, 255, 70));
+    sheen.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(sheen);
+    p.drawRoundedRect(r.adjusted(1, 1, -1, -r.height() / 2), radius - 1, radius - 1);
+  }
 }
 
 void KitButton::paint_image_button(QPainter& p, const QRectF& r) {
@@ -150,89 +261,42 @@ void KitButton::paint_image_button(QPainter& p, const QRectF& r) {
 
 void KitButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const bool enabled = isEnabled();
-  const bool down = isDown();
-
   if (style_ == Style::image) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     paint_image_button(p, QRectF(rect()));
     return;
   }
+  p.drawPixmap(0, 0, face());
 
-  const bool hero = style_ == Style::super && height() >= 48;
-  QColor top, bottom, edge, ink;
-  if (!enabled) {
-    top = bottom = QColor(243, 245, 247);
-    edge = kDisabledEdge;
-    ink = kDisabledText;
-  } else if (hero) {
-    const QColor base = palette_.accent;
-    top = blend(base, kWhite, hovered() ? 0.22 : 0.12);
-    bottom = base.darker(hovered() ? 100 : 108);
-    if (down) top = bottom = base.darker(118);
-    edge = base.darker(125);
-    ink = kWhite;
-  } else if (hovered() || down) {
-    top = blend(palette_.accent, kWhite, down ? 0.60 : 0.78);
-    bottom = blend(palette_.accent, kWhite, down ? 0.50 : 0.68);
-    edge = palette_.accent;
-    ink = palette_.accent_dark.darker(120);
-  } else {
-    top = kWhite;
-    bottom = palette_.face.darker(103);
-    edge = palette_.face_edge;
-    ink = palette_.text;
-  }
-  const double radius = hero ? 8 : 4;
-  QLinearGradient fill(r.topLeft(), r.bottomLeft());
-  fill.setColorAt(0, top);
-  fill.setColorAt(1, bottom);
-  p.setPen(QPen(edge, 1));
-  p.setBrush(fill);
-  p.drawRoundedRect(r, radius, radius);
-  if (hero && enabled && !down) {
-    // A soft sheen over the upper half.
-    QLinearGradient sheen(r.topLeft(), QPointF(r.left(), r.center().y()));
-    sheen.setColorAt(0, QColor(255, 255, 255, 70));
-    sheen.setColorAt(1, QColor(255, 255, 255, 0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(sheen);
-    p.drawRoundedRect(r.adjusted(1, 1, -1, -r.height() / 2), radius - 1, radius - 1);
-  }
-
-  // Picture and caption side by side, centred together.
-  const QString caption = text();
-  const QFontMetricsF fm(font());
-  QSizeF pic;
-  if (!picture_.isNull()) {
-    pic = picture_.deviceIndependentSize();
-    const double room = height() - (hero ? 16.0 : 4.0);
-    if (pic.height() > room) pic.scale(QSizeF(room * 4, room), Qt::KeepAspectRatio);
-  }
-  const QRectF text_box =
-      fm.boundingRect(QRectF(0, 0, width(), height()), Qt::AlignCenter, caption);
-  const double gap = (!pic.isEmpty() && !caption.isEmpty()) ? (hero ? 14.0 : 4.0) : 0.0;
-  const double total = pic.width() + gap + (caption.isEmpty() ? 0 : text_box.width());
-  double x = (width() - total) / 2.0 + (down ? 1 : 0);
-  const double y_shift = down ? 1 : 0;
-  if (!pic.isEmpty()) {
-    const QRectF target(x, (height() - pic.height()) / 2.0 + y_shift, pic.width(), pic.height());
+  const bool enabled = isEnabled();
+  const Layout l = layout();
+  if (!l.picture.isEmpty()) {
     if (!enabled) p.setOpacity(0.45);
-    p.drawPixmap(target, picture_, QRectF(picture_.rect()));
+    // Only a picture taller than the button is scaled; the state pictures are drawn 1:1.
+    if (l.picture.size() != picture_.deviceIndependentSize()) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+    p.drawPixmap(l.picture, picture_, QRectF(picture_.rect()));
     p.setOpacity(1);
-    x += pic.width() + gap;
   }
-  if (!caption.isEmpty()) {
+  if (!l.caption.isEmpty()) {
+    const bool is_hero = hero();
+    QColor ink = palette_.text;
+    if (!enabled) {
+      ink = kDisabledText;
+    } else if (is_hero) {
+      ink = kWhite;
+    } else if (hovered() || isDown()) {
+      ink = palette_.accent_dark.darker(120);
+    }
     p.setFont(font());
-    const QRectF box(x, y_shift, text_box.width() + 2, height());
-    if (hero && enabled) {
+    if (is_hero && enabled) {
       p.setPen(QColor(0, 0, 0, 45));
-      p.drawText(box.translated(0, 1.2), Qt::AlignVCenter | Qt::AlignLeft, caption);
+      p.drawText(l.caption.translated(0, 1.2), Qt::AlignVCenter | Qt::AlignLeft, caption_);
     }
     p.setPen(ink);
-    p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, caption);
+    p.drawText(l.caption, Qt::AlignVCenter | Qt::AlignLeft, caption_);
   }
 }
 
@@ -293,6 +357,8 @@ KitEdit::KitEdit(bool multi_line, QWidget* parent) : QWidget(parent) {
     plain_->viewport()->setAutoFillBackground(false);
     plain_->setAutoFillBackground(false);
     plain_->document()->setDocumentMargin(2);
+    // Shows what the program types: no focus, so no caret blinking twice a second all day.
+    plain_->setFocusPolicy(Qt::NoFocus);
     connect(plain_, &QTextEdit::textChanged, this, [this] {
       if (quiet_ == 0) emit edited();
     });
@@ -526,13 +592,17 @@ void KitCombo::paintEvent(QPaintEvent*) {
 KitProgress::KitProgress(QWidget* parent) : QWidget(parent) {}
 
 void KitProgress::set_maximum(int maximum) {
+  if (maximum == maximum_) return;
+  const QRectF before = fill_rect();
   maximum_ = maximum;
-  update();
+  refill(before);
 }
 
 void KitProgress::set_position(int position) {
+  if (position == position_) return;
+  const QRectF before = fill_rect();
   position_ = position;
-  update();
+  refill(before);
 }
 
 double KitProgress::fraction() const {
@@ -543,6 +613,30 @@ double KitProgress::fraction() const {
 void KitProgress::set_palette(const Palette& palette) {
   palette_ = palette;
   update();
+}
+
+QRectF KitProgress::fill_rect() const {
+  const double f = fraction();
+  if (f <= 0) return QRectF();
+  const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+  if (r.width() <= 0 || r.height() <= 0) return QRectF();
+  QRectF fill = r;
+  fill.setWidth(std::max(r.height(), std::round(r.width() * f)));
+  return fill;
+}
+
+void KitProgress::refill(const QRectF& before) {
+  const QRectF after = fill_rect();
+  if (after == before) return;
+  if (before.isEmpty() || after.isEmpty()) {
+    update();
+    return;
+  }
+  // Only the strip between the two ends changes, with the rounded end's width on either side.
+  const double radius = std::min(6.0, height() / 2.0);
+  const double from = std::min(before.right(), after.right()) - radius - 1;
+  const double to = std::max(before.right(), after.right()) + 1;
+  update(QRectF(from, 0, to - from, height()).toAlignedRect());
 }
 
 void KitProgress::paintEvent(QPaintEvent*) {
@@ -556,10 +650,8 @@ void KitProgress::paintEvent(QPaintEvent*) {
   p.setPen(QPen(palette_.face_edge, 1));
   p.setBrush(track);
   p.drawRoundedRect(r, radius, radius);
-  const double f = fraction();
-  if (f <= 0) return;
-  QRectF fill = r.adjusted(1.5, 1.5, -1.5, -1.5);
-  fill.setWidth(std::max(fill.height(), fill.width() * f));
+  const QRectF fill = fill_rect();
+  if (fill.isEmpty()) return;
   QLinearGradient g(fill.topLeft(), fill.bottomLeft());
   g.setColorAt(0, blend(palette_.accent, kWhite, 0.35));
   g.setColorAt(0.5, palette_.accent);
@@ -601,10 +693,9 @@ void KitGroupBox::paintEvent(QPaintEvent*) {
   p.setBrush(QColor(255, 255, 255, 150));
   p.drawRoundedRect(r, 6, 6);
   if (caption_.isEmpty()) return;
-  QFont f = font();
-  f.setBold(true);
-  p.setFont(f);
-  const QFontMetricsF fm(f);
+  // The regular face in the accent colour: a bold face would be one more font file in memory.
+  p.setFont(font());
+  const QFontMetricsF fm(font());
   const QRectF text_box(14, 4, fm.horizontalAdvance(caption_) + 4, 26);
   // An accent tick before the caption, then a hairline under the caption band.
   p.setPen(Qt::NoPen);

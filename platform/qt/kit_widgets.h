@@ -56,6 +56,12 @@ class KitButton : public HoverButton {
   enum class Style { plain, super, image };
   KitButton(Style style, QWidget* parent);
   Style style() const { return style_; }
+  // The caption is kept here, not in QAbstractButton, whose setText repaints the whole button: a
+  // caption rewritten every second repaints only where its text and picture stand.
+  void setText(const QString& caption);
+  QString text() const { return caption_; }
+  // Where the picture and the caption are drawn (both empty when there is neither).
+  QRect content_rect() const;
   void set_picture(const QPixmap& picture);
   void set_picture_checked(const QPixmap& picture);
   void set_checked_look(bool on);
@@ -65,10 +71,34 @@ class KitButton : public HoverButton {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent*) override;
 
  private:
+  struct Layout {
+    QRectF picture;  // empty without a picture
+    QRectF caption;  // the box the caption is drawn in, full height
+    QRectF ink;      // what the caption's glyphs cover
+  };
+  Layout layout() const;
+  QSizeF caption_size() const;
+  bool hero() const { return style_ == Style::super && height() >= 48; }
+  // The face (fill, edge and sheen) for the current size, state and colours, drawn once per
+  // change of those instead of on every repaint.
+  const QPixmap& face();
+  void paint_face(class QPainter& p);
   void paint_image_button(class QPainter& p, const QRectF& r);
   Style style_;
+  QString caption_;
+  mutable QSizeF caption_size_;  // invalid until measured
+  struct FaceKey {
+    QSize size;
+    qreal pixel_ratio = 0;
+    bool enabled = false, hovered = false, down = false;
+    QRgb accent = 0;
+    bool operator==(const FaceKey&) const = default;
+  };
+  QPixmap face_;
+  FaceKey face_key_;
   QPixmap picture_;
   QPixmap picture_checked_;
   bool checked_look_ = false;
@@ -90,7 +120,9 @@ class KitCheckBox : public HoverButton {
   Palette palette_;
 };
 
-// EditboxEx: single-line below 40 pixels of height, multi-line (wrapping) from there.
+// EditboxEx: single-line below 40 pixels of height, multi-line (wrapping) from there. The
+// multi-line box shows what the program types into it and never takes the keyboard focus, so it
+// shows no blinking caret (it still shows the selection the program makes).
 class KitEdit : public QWidget {
   Q_OBJECT
  public:
@@ -167,6 +199,10 @@ class KitProgress : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 
  private:
+  // The filled part in whole pixels, as drawn: a change of position or maximum repaints only when
+  // this changes, and then only the strip between the old and the new end.
+  QRectF fill_rect() const;
+  void refill(const QRectF& before);
   int maximum_ = 0;
   int position_ = 0;
   Palette palette_;

@@ -120,6 +120,9 @@ void set_kit_palette(QWidget* w, const Palette& colours) {
 QtRuntime::QtRuntime()
     : sounds_(std::make_unique<SoundPlayer>()), qt_texts_(std::make_unique<QTranslator>()) {
   QApplication::setQuitOnLastWindowClosed(false);
+  // Whatever Qt draws or measures in its default font (documents before their font is set, its own
+  // dialogs) uses the face the window shows anyway, not one more font file.
+  QApplication::setFont(kit_font(QString(), 9));
   // Every text of the program is Chinese: Qt's own buttons and dialogs say 确定 and 取消 too.
   if (qt_texts_->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -2,9 +2,13 @@
 // feeds, PNG bytes and pixmaps, 0xBBGGRR colours, path texts and local file names.
 #pragma once
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
+#include <QImageReader>
 #include <QPixmap>
 #include <QString>
+#include <cstring>
 
 #include "platform/text.h"
 
@@ -24,13 +28,30 @@ inline Text model_text(QString shown) {
   return gbk(shown.toUtf8().toStdString());
 }
 
-// A picture from PNG (or any format Qt reads) bytes; a null pixmap for none or garbage.
+// The image format of picture bytes by their signature: PNG (the kit's pictures) or a Windows icon;
+// nullptr for anything else, which Qt then recognises by asking every image plugin.
+inline const char* picture_format(const Bytes& bytes) {
+  static constexpr unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  static constexpr unsigned char ICO_SIGNATURE[4] = {0, 0, 1, 0};
+  auto starts_with = [&bytes](const unsigned char* signature, size_t length) {
+    return bytes.size() >= length && std::memcmp(bytes.data(), signature, length) == 0;
+  };
+  if (starts_with(PNG_SIGNATURE, sizeof PNG_SIGNATURE)) return "PNG";
+  if (starts_with(ICO_SIGNATURE, sizeof ICO_SIGNATURE)) return "ICO";
+  return nullptr;
+}
+
+// A picture from PNG (or any format Qt reads) bytes; a null pixmap for none or garbage. A known
+// format is read by its own reader alone: left to recognise it, even given its name, Qt loads
+// every image plugin to ask each whether it reads it.
 inline QPixmap pixmap_of(const Bytes& bytes) {
-  QPixmap p;
-  if (!bytes.empty()) {
-    p.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size()));
-  }
-  return p;
+  if (bytes.empty()) return QPixmap();
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  const char* format = picture_format(bytes);
+  QImageReader reader(&buffer, format);
+  if (format != nullptr) reader.setAutoDetectImageFormat(false);
+  return QPixmap::fromImage(reader.read());
 }
 
 // 0xBBGGRR, as the kit gives colours.

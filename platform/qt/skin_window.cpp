@@ -103,6 +103,8 @@ void TitleButton::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------
 SkinWindow::SkinWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   setAttribute(Qt::WA_DeleteOnClose, false);
+  // The background covers every pixel, so Qt need not clear what it is about to draw over.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   minimise_ = new TitleButton(TitleButton::Glyph::minimise, this);
   close_ = new TitleButton(TitleButton::Glyph::close, this);
   connect(close_, &QAbstractButton::clicked, this, [this] { emit close_requested(); });
@@ -113,23 +115,26 @@ void SkinWindow::set_skin(const QPixmap& skin) {
   skin_ = skin;
   colours_ = Palette::from_accent(title_band_colour(skin.toImage()));
   emit colours_changed(colours_);
-  update();
+  invalidate_background();
 }
 
 void SkinWindow::set_caption(const QString& caption) {
+  if (caption == caption_) return;
   caption_ = caption;
+  background_.clear();
   update(title_band());
 }
 
 void SkinWindow::set_icon(const QPixmap& icon) {
   icon_ = icon;
   if (!icon.isNull()) setWindowIcon(QIcon(icon));
-  update();
+  invalidate_background();
 }
 
 void SkinWindow::set_emblem_place(const QRect& place) {
+  if (place == emblem_place_) return;
   emblem_place_ = place;
-  update();
+  invalidate_background();
 }
 
 QRect SkinWindow::emblem_rect() const {
@@ -138,7 +143,13 @@ QRect SkinWindow::emblem_rect() const {
   return QRect(emblem_place_.left(), SKIN_TITLE_HEIGHT + 14, side, side);
 }
 
+void SkinWindow::invalidate_background() {
+  background_.clear();
+  update();
+}
+
 void SkinWindow::resizeEvent(QResizeEvent*) {
+  background_.clear();
   // 2 pixels from the top, 4 apart, the close control 4 from the right edge.
   close_->move(width() - kButtonWidth - 4, 2);
   minimise_->move(width() - 2 * kButtonWidth - 8, 2);
@@ -161,31 +172,81 @@ void SkinWindow::paint_default(QPainter& p) {
   p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-void SkinWindow::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
+void SkinWindow::paint_background(QPainter& p) {
   if (skin_.isNull()) {
     paint_default(p);
   } else {
+    p.fillRect(rect(), palette().window());
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     draw_nine_parts(p, skin_, rect(), SKIN_TITLE_HEIGHT, SKIN_BORDER, SKIN_BORDER);
   }
   p.setRenderHint(QPainter::Antialiasing);
   const QRect emblem = emblem_rect();
   if (!emblem.isEmpty()) p.drawPixmap(emblem, icon_);
-  // The title band: the icon at 20 x 20, then the title text from x = 32.
+  // The title band: the icon at 20 x 20, then the title text from x = 32. The title is drawn in
+  // the regular face the rest of the window uses: a bold face would be one more font file held
+  // in memory for one line of text.
   int x = 10;
   if (!icon_.isNull()) {
     p.drawPixmap(QRect(6, 4, 20, 20), icon_);
     x = 32;
   }
-  QFont f = kit_font(QString::fromUtf8("微软雅黑"), 9);
-  f.setBold(true);
-  p.setFont(f);
+  p.setFont(kit_font(QString::fromUtf8("微软雅黑"), 9));
   const QRect text_box(x, 0, width() - x - 2 * kButtonWidth - 12, SKIN_TITLE_HEIGHT);
   p.setPen(QColor(0, 0, 0, 70));
   p.drawText(text_box.translated(0, 1), Qt::AlignVCenter | Qt::AlignLeft, caption_);
   p.setPen(Qt::white);
   p.drawText(text_box, Qt::AlignVCenter | Qt::AlignLeft, caption_);
+}
+
+void SkinWindow::cache_background() {
+  const double dpr = devicePixelRatioF();
+  QImage full(size() * dpr, QImage::Format_RGB32);
+  full.setDevicePixelRatio(dpr);
+  {
+    QPainter p(&full);
+    paint_background(p);
+  }
+  background_.clear();
+  body_fill_ = QColor();
+  const QRect body = rect().adjusted(SKIN_BORDER, SKIN_TITLE_HEIGHT, -SKIN_BORDER, -SKIN_BORDER);
+  const QRect emblem = emblem_rect() & body;
+  // Is the body, the emblem aside, one colour? (Pictures of another pixel ratio are kept whole.)
+  bool one_colour = dpr == 1 && !body.isEmpty();
+  QRgb colour = 0;
+  bool first = true;
+  for (int y = body.top(); one_colour && y <= body.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(full.constScanLine(y));
+    for (int x = body.left(); x <= body.right(); ++x) {
+      if (emblem.contains(x, y)) continue;
+      if (first) {
+        colour = line[x];
+        first = false;
+      } else if (line[x] != colour) {
+        one_colour = false;
+        break;
+      }
+    }
+  }
+  if (!one_colour || first) {
+    background_.push_back({rect(), QPixmap::fromImage(full)});
+    return;
+  }
+  body_fill_ = QColor::fromRgb(colour);
+  for (const QRect& r : QRegion(rect()).subtracted(QRegion(body))) {
+    background_.push_back({r, QPixmap::fromImage(full.copy(r))});
+  }
+  if (!emblem.isEmpty()) background_.push_back({emblem, QPixmap::fromImage(full.copy(emblem))});
+}
+
+void SkinWindow::paintEvent(QPaintEvent*) {
+  if (background_.empty()) cache_background();
+  QPainter p(this);
+  if (body_fill_.isValid()) {
+    p.fillRect(rect().adjusted(SKIN_BORDER, SKIN_TITLE_HEIGHT, -SKIN_BORDER, -SKIN_BORDER),
+               body_fill_);
+  }
+  for (const Piece& piece : background_) p.drawPixmap(piece.place.topLeft(), piece.picture);
 }
 
 void SkinWindow::mousePressEvent(QMouseEvent* e) {

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 #include "platform/qt/kit_widgets.h"
 
@@ -69,6 +70,19 @@ class SkinWindow : public QWidget {
 
  private:
   void paint_default(class QPainter& p);
+  // Everything the window draws itself (skin, emblem, title), drawn once per size and look: the
+  // children are transparent, so each of their repaints shows this below them, copied, not
+  // stretched again. A body of one colour is kept as that colour, so only the title band, the
+  // borders and the emblem are held as pictures (a whole window's picture would be 1.5 MB).
+  void paint_background(class QPainter& p);
+  void invalidate_background();
+  void cache_background();
+  struct Piece {
+    QRect place;
+    QPixmap picture;
+  };
+  std::vector<Piece> background_;  // empty: to be drawn anew
+  QColor body_fill_;               // invalid when the body is held as a picture too
   QPixmap skin_;
   QPixmap icon_;
   QRect emblem_place_;

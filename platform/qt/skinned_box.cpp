@@ -101,9 +101,8 @@ void SkinnedBox::paintEvent(QPaintEvent*) {
     p.drawPixmap(QRect(x, (SKIN_TITLE_HEIGHT - 18) / 2, 18, 18), content_.icon);
     x += 24;
   }
-  QFont f = kit_font(QString::fromUtf8("微软雅黑"), 9);
-  f.setBold(true);
-  p.setFont(f);
+  // Regular, as the main window's title: no bold face loaded for one line.
+  p.setFont(kit_font(QString::fromUtf8("微软雅黑"), 9));
   const QRect text_box(x, 0, width() - x - 40, SKIN_TITLE_HEIGHT);
   p.setPen(QColor(0, 0, 0, 70));
   p.drawText(text_box.translated(0, 1), Qt::AlignVCenter | Qt::AlignLeft, content_.title);

@@ -1,0 +1,210 @@
+// What the window costs while it runs: the prompt box takes no focus (so blinks no caret), a tick
+// repaints only what changed, the window's cached background follows every change of its look,
+// and pictures are read by their own format.
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPaintEvent>
+#include <QTextEdit>
+
+#include "fixture.h"
+#include "platform/qt/qt_text.h"
+#include "resources/media.h"
+
+namespace qt_test {
+namespace {
+
+using platform::gbk;
+using platform::qt::KitButton;
+using platform::qt::KitEdit;
+using platform::qt::KitLabel;
+using platform::qt::KitProgress;
+
+// Records the region of every paint event a widget gets.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+  QRegion painted;
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) {
+      painted += static_cast<QPaintEvent*>(e)->region();
+      ++paints;
+    }
+    return false;
+  }
+};
+
+class RepaintTest : public QtRuntimeTest {
+ protected:
+  // The loaded window, shown, with its first paints done.
+  void load_shown() {
+    load();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* label = widget<KitLabel>(LABEL);
+    ASSERT_TRUE(wait_until([&] {
+      QCoreApplication::processEvents();
+      return !label->visibleRegion().isEmpty();
+    }));
+  }
+
+  // Changes the label and waits until it is painted: every other pending repaint of the window
+  // is done by then, in the same pass.
+  void settle() {
+    auto* label = widget<KitLabel>(LABEL);
+    PaintRecorder seen(label);
+    label_serial_ += 1;
+    set(LABEL, Prop::caption, gbk("标签") + std::to_string(label_serial_));
+    runtime->flush_writes();
+    ASSERT_TRUE(wait_until([&] { return seen.paints > 0; }));
+  }
+
+  int label_serial_ = 0;
+};
+
+TEST_F(RepaintTest, PromptBoxTakesNoFocusYetShowsTheSelectionItIsGiven) {
+  load_shown();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto* plain = qobject_cast<QTextEdit*>(widget<KitEdit>(TEXT_EDIT)->editor());
+  ASSERT_NE(plain, nullptr);
+  // A click on the box does not give it the keyboard (a focused box blinks its caret all day).
+  QTest::mouseClick(plain->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+  EXPECT_NE(QApplication::focusWidget(), plain);
+  runtime->give_focus(WINDOW);
+  QCoreApplication::processEvents();
+  EXPECT_NE(QApplication::focusWidget(), plain);
+
+  // The typewriter's selection still shows, in the selection colour.
+  set(TEXT_EDIT, Prop::content, gbk("你好世界"));
+  runtime->exui_zhixuanzhongxinxi_EditboxEx({WINDOW, TEXT_EDIT}, 4, 1);
+  runtime->flush_writes();
+  const QColor highlight = plain->palette().color(QPalette::Inactive, QPalette::Highlight);
+  const QImage shown = plain->viewport()->grab().toImage();
+  int selected = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) selected += shown.pixel(x, y) == highlight.rgb();
+  }
+  EXPECT_GT(selected, 40);
+}
+
+TEST_F(RepaintTest, ATickRepaintsTheCaptionAndTheMovedEndOfTheFillOnly) {
+  load_shown();
+  auto* button = widget<KitButton>(SUPER);
+  auto* progress = widget<KitProgress>(PROGRESS);
+  set(SUPER, Prop::caption, gbk("工作\r\n1 秒"));
+  set(PROGRESS, Prop::maximum, 3120);
+  set(PROGRESS, Prop::position, 1600);
+  runtime->flush_writes();
+  settle();
+
+  PaintRecorder on_button(button);
+  PaintRecorder on_window(window);
+  PaintRecorder on_progress(progress);
+  // The next second: only the caption's place is repainted, on the button and on the window's
+  // background under it.
+  set(SUPER, Prop::caption, gbk("工作\r\n2 秒"));
+  runtime->flush_writes();
+  settle();
+  const QRect ink = button->content_rect();
+  ASSERT_FALSE(ink.isEmpty());
+  EXPECT_LT(ink.width() * ink.height(), button->width() * button->height() / 2);
+  EXPECT_TRUE(QRegion(ink).contains(on_button.painted.boundingRect()))
+      << "repainted " << on_button.painted.boundingRect().width() << "x"
+      << on_button.painted.boundingRect().height() << " of the button";
+  const QRect under_button = QRect(button->mapTo(window, ink.topLeft()), ink.size());
+  EXPECT_TRUE(on_window.painted.subtracted(QRegion(under_button))
+                  .subtracted(QRegion(widget<KitLabel>(LABEL)->geometry()))
+                  .isEmpty());
+
+  // A maximum and a position that leave the filled width as it is repaint nothing.
+  set(PROGRESS, Prop::maximum, 3120);
+  set(PROGRESS, Prop::position, 1601);
+  runtime->flush_writes();
+  settle();
+  EXPECT_EQ(on_progress.paints, 0);
+  // A moved end repaints a strip around the end, not the bar.
+  set(PROGRESS, Prop::position, 1620);
+  runtime->flush_writes();
+  settle();
+  ASSERT_GT(on_progress.paints, 0);
+  EXPECT_LT(on_progress.painted.boundingRect().width(), 24);
+  // Emptied at a period's end: the whole bar.
+  on_progress.painted = QRegion();
+  set(PROGRESS, Prop::maximum, 0);
+  set(PROGRESS, Prop::position, 0);
+  runtime->flush_writes();
+  settle();
+  EXPECT_EQ(on_progress.painted.boundingRect(), progress->rect());
+}
+
+TEST_F(RepaintTest, TheDrawnBackgroundFollowsEverySizeSkinAndEmblemChange) {
+  load_shown();
+  auto pixel = [&](int x, int y) { return window->grab().toImage().pixelColor(x, y); };
+  set(SKIN, Prop::skin_picture, platform::Bytes(resources::SKIN_LIGHT_BLUE));
+  runtime->flush_writes();
+  const QColor blue_title = pixel(200, 14);
+  const QColor body_at_emblem = pixel(118, 55);  // no icon yet, so no emblem
+  set(SKIN, Prop::icon, platform::Bytes(resources::WINDOW_ICON));
+  runtime->flush_writes();
+  ASSERT_NE(pixel(118, 55), body_at_emblem);
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool()> shows;
+  };
+  const std::vector<Step> steps = {
+      {"no emblem: the body shows where it was", [&] { set(SKIN, Prop::element_shown, false); },
+       [&] { return pixel(118, 55) == body_at_emblem; }},
+      {"grown: the bottom border moves down with the window", [&] { set(0, Prop::height, 420); },
+       [&] { return window->height() == 420 && pixel(240, 419) != pixel(240, 300); }},
+      {"the purple skin: a purple title band",
+       [&] { set(SKIN, Prop::skin_picture, platform::Bytes(resources::SKIN_BRIGHT_PURPLE)); },
+       [&] { return pixel(200, 14) != blue_title; }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    runtime->flush_writes();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(step.shows()) << step.what;
+  }
+}
+
+QByteArray encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+TEST(PictureBytes, ReadByTheirSignatureNullForNoneOrGarbage) {
+  QImage image(12, 7, QImage::Format_ARGB32);
+  image.fill(QColor(10, 200, 30));
+  const QByteArray png = encoded(image, "PNG");
+  const QByteArray ico = encoded(image, "ICO");
+  struct Case {
+    const char* what;
+    platform::Bytes bytes;
+    QSize size;
+  };
+  const std::vector<Case> cases = {
+      {"PNG", platform::Bytes(png.constData(), size_t(png.size())), QSize(12, 7)},
+      {"Windows icon", platform::Bytes(ico.constData(), size_t(ico.size())), QSize(12, 7)},
+      {"the skin picture", platform::Bytes(resources::SKIN_LIGHT_BLUE), QSize(233, 100)},
+      {"PNG cut short", platform::Bytes(png.constData(), 20), QSize()},
+      {"garbage", platform::Bytes("not a picture at all"), QSize()},
+      {"nothing", platform::Bytes(), QSize()},
+  };
+  for (const Case& c : cases) {
+    const QPixmap picture = platform::qt::pixmap_of(c.bytes);
+    EXPECT_EQ(picture.size(), c.size.isValid() ? c.size : QSize(0, 0)) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace qt_test
