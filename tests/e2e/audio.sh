@@ -10,8 +10,7 @@ set -u
 
 e2e_init audio
 e2e_require sox
-: "${E2E_PROBE:=$E2E_BUILD_DIR/tests/qt/runtime_probe}"
-[ -x "$E2E_PROBE" ] || e2e_fail "no runtime probe at $E2E_PROBE (build first)"
+e2e_require_probe
 mp3="$E2E_SOURCE_DIR/resources/made/ringtone_rest_end_default.mp3"
 [ -f "$mp3" ] || e2e_fail "no MP3 at $mp3"
 

@@ -6,10 +6,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 
 e2e_init dialogs
-: "${E2E_PROBE:=$E2E_BUILD_DIR/tests/qt/runtime_probe}"
-[ -x "$E2E_PROBE" ] || e2e_fail "no runtime probe at $E2E_PROBE (build first)"
-E2E_CLASS=runtime_probe
-E2E_WINDOW=""
+e2e_require_probe --windows
 e2e_start_display
 
 # probe_start ARGS...: runs the probe in the background; probe_answer waits for its last line.
@@ -63,9 +60,10 @@ touch "$music/ring.mp3" "$music/notes.txt"
 probe_start open "$music"
 e2e_wait_dialog 10
 e2e_wait_drawn open-file "$E2E_DIALOG" 0.05 >/dev/null
-# The folder is listed by a worker of the dialog: its picture settles once the rows are in.
+# The folder is listed by a worker of the dialog: its picture settles once the rows are in (the
+# caret blinking in the file name line aside).
 eval "$(xdotool getwindowgeometry --shell "$E2E_DIALOG" | sed 's/^/DLG_/')"
-E2E_WINDOW="$E2E_DIALOG" e2e_wait_region_stable 0 0 "$DLG_WIDTH" "$DLG_HEIGHT" 1 30
+E2E_WINDOW="$E2E_DIALOG" e2e_wait_region_stable 0 0 "$DLG_WIDTH" "$DLG_HEIGHT" 1 30 40
 # The file list's first row, right of the places panel.
 xdotool mousemove --window "$E2E_DIALOG" 160 76 sleep 0.1 click --repeat 2 --delay 80 1
 answer="$(probe_answer)"

@@ -98,6 +98,17 @@ e2e_init() {
 }
 
 # e2e_start_display [WxHxD]: Xvfb on a display number it picks itself; exports DISPLAY.
+# The runtime probe (tests/qt/runtime_probe), which drives the runtime's services without the
+# program: E2E_PROBE names it. With --windows, the windows looked for are the probe's.
+e2e_require_probe() {
+  : "${E2E_PROBE:=$E2E_BUILD_DIR/tests/qt/runtime_probe}"
+  [ -x "$E2E_PROBE" ] || e2e_fail "no runtime probe at $E2E_PROBE (build first)"
+  if [ "${1:-}" = --windows ]; then
+    E2E_CLASS=runtime_probe
+    E2E_WINDOW=""
+  fi
+}
+
 e2e_start_display() {
   local screen="${1:-1280x800x24}" fifo="$E2E_TMP/display" number=""
   mkfifo "$fifo"
@@ -479,10 +490,12 @@ e2e_wait_region_differs() {
   e2e_fail "the region $E2E_REGION did not change within ${timeout}s"
 }
 
-# e2e_wait_region_stable X Y W H SECONDS [TIMEOUT]: waits until a part of the window has looked the
-# same for SECONDS (animations and typing have ended).
+# e2e_wait_region_stable X Y W H SECONDS [TIMEOUT] [PIXELS]: waits until a part of the window has
+# looked the same for SECONDS (animations and typing have ended), but for at most PIXELS pixels
+# (default 0; a text caret that blinks in a focused edit line is some 20).
 e2e_wait_region_stable() {
-  local quiet="$5" timeout="${6:-$E2E_TIMEOUT}" end last="$E2E_TMP/stable-last.png" now="$E2E_TMP/stable-now.png" diff since
+  local quiet="$5" timeout="${6:-$E2E_TIMEOUT}" allowed="${7:-0}" end last="$E2E_TMP/stable-last.png"
+  local now="$E2E_TMP/stable-now.png" diff since
   import -window "$E2E_WINDOW" -crop "$3x$4+$1+$2" +repage "$last" 2>/dev/null
   end=$((SECONDS + timeout))
   since=$(date +%s%N)
@@ -490,7 +503,7 @@ e2e_wait_region_stable() {
     sleep 0.1
     import -window "$E2E_WINDOW" -crop "$3x$4+$1+$2" +repage "$now" 2>/dev/null
     diff="$(compare -metric AE "$last" "$now" null: 2>&1 || true)"
-    if [ "${diff%% *}" != "0" ]; then
+    if awk -v d="${diff%% *}" -v a="$allowed" 'BEGIN { exit !(d + 0 > a + 0 || d == "") }'; then
       mv "$now" "$last"
       since=$(date +%s%N)
     elif awk -v a="$since" -v b="$(date +%s%N)" -v q="$quiet" 'BEGIN { exit !((b - a) / 1e9 >= q) }'; then

@@ -6,10 +6,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 
 e2e_init message_titles
-: "${E2E_PROBE:=$E2E_BUILD_DIR/tests/qt/runtime_probe}"
-[ -x "$E2E_PROBE" ] || e2e_fail "no runtime probe at $E2E_PROBE (build first)"
-E2E_CLASS=runtime_probe
-E2E_WINDOW=""
+e2e_require_probe --windows
 e2e_start_display
 
 for case in "--no-title:信息：" ":" "澄枫：:澄枫："; do

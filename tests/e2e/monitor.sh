@@ -5,8 +5,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 
 e2e_init monitor
-: "${E2E_PROBE:=$E2E_BUILD_DIR/tests/qt/runtime_probe}"
-[ -x "$E2E_PROBE" ] || e2e_fail "no runtime probe at $E2E_PROBE (build first)"
+e2e_require_probe
 e2e_start_display
 start=$SECONDS
 out="$(timeout 20 "$E2E_PROBE" monitor 2>&1)" || e2e_fail "the probe failed: $out"

@@ -10,7 +10,19 @@
 namespace settings::testing {
 namespace {
 
-using SavingSteps = ComponentSavingTest;
+class SavingSteps : public ComponentSavingTest {
+ protected:
+  // A second window holding a multi-select list box of five items; {0, 0} when it was not made.
+  ComponentAddress add_multi_select_list() {
+    WindowDesign d;
+    d.number = 2;
+    d.components.push_back(component_design(
+        1, "列表框M", Kind::list_box,
+        {{Prop::item_list, items({"a", "b", "c", "d", "e"})}, {Prop::multi_select, true}}));
+    if (!model().create_window(d)) return {};
+    return {2, 1};
+  }
+};
 
 TEST_F(SavingSteps, AComboBoxIsSavedAsCurrentItemThenItemsThenText) {
   WindowDesign d;
@@ -107,13 +119,8 @@ TEST_F(SavingSteps, EventsRunAfterEveryItemWhileTheCheckedListIsBuilt) {
 }
 
 TEST_F(SavingSteps, EventsRunAfterEverySelectedIndexWhileTheSelectionListIsBuilt) {
-  WindowDesign d;
-  d.number = 2;
-  d.components.push_back(component_design(
-      1, "列表框M", Kind::list_box,
-      {{Prop::item_list, items({"a", "b", "c", "d", "e"})}, {Prop::multi_select, true}}));
-  ASSERT_TRUE(model().create_window(d));
-  const ComponentAddress list{2, 1};
+  const ComponentAddress list = add_multi_select_list();
+  ASSERT_NE(list.window, 0);
   store_->save_list_box(list);  // the keys stand already, so each save below looks up alike
   auto events_while_saving = [&](const Bytes& selected) {
     model().set(list, Prop::selected_items, selected);
@@ -131,13 +138,8 @@ TEST_F(SavingSteps, EventsRunAfterEverySelectedIndexWhileTheSelectionListIsBuilt
 }
 
 TEST_F(SavingSteps, EventsRunAfterEveryPieceWhileAnIndexListIsApplied) {
-  WindowDesign d;
-  d.number = 2;
-  d.components.push_back(component_design(
-      1, "列表框M", Kind::list_box,
-      {{Prop::item_list, items({"a", "b", "c", "d", "e"})}, {Prop::multi_select, true}}));
-  ASSERT_TRUE(model().create_window(d));
-  const ComponentAddress list{2, 1};
+  const ComponentAddress list = add_multi_select_list();
+  ASSERT_NE(list.window, 0);
   auto checked = [&] {
     std::vector<int32_t> out;
     for (int32_t i = 0; i < platform::list_item_count(at(CHK_LIST)); ++i) {
