@@ -33,13 +33,7 @@ wait_brought_to_front() {
 }
 
 # Work of 0 minutes ends at its first tick; the rest lasts 30 seconds.
-E2E_APP_DIR="$E2E_TMP/app"
-mkdir -p "$E2E_APP_DIR"
-printf '[基本设置]\r\n软件主旨不再提示=真\r\n工作时间=0\r\n休息时间=0.5\r\n' | iconv -f UTF-8 -t GBK \
-  >"$(e2e_settings_file)"
-e2e_start_program
-e2e_wait_window
-e2e_wait_window_height 507
+e2e_start_ready_program 工作时间=0 休息时间=0.5
 PROMPT=(232 30 472 73)
 RUN=(364 272)
 e2e_wait_region_stable "${PROMPT[@]}" 1 60 # the ready text has been typed: ready to work

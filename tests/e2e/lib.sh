@@ -325,6 +325,22 @@ e2e_wait_program_exit() {
 # e2e_settings_file: the settings file the program keeps beside itself (UTF-8 file name).
 e2e_settings_file() { echo "$E2E_APP_DIR/澄枫·劳逸钟.ini"; }
 
+# e2e_start_ready_program [KEY=VALUE...]: starts the program from a settings file that skips the
+# introduction (and holds the given lines of 基本设置, in UTF-8), and waits until its window has
+# grown to its full height.
+e2e_start_ready_program() {
+  local line
+  E2E_APP_DIR="${E2E_APP_DIR:-$E2E_TMP/app}"
+  mkdir -p "$E2E_APP_DIR"
+  {
+    printf '[基本设置]\r\n软件主旨不再提示=真'
+    for line in "$@"; do printf '\r\n%s' "$line"; done
+  } | iconv -f UTF-8 -t GBK >"$(e2e_settings_file)"
+  e2e_start_program
+  e2e_wait_window
+  e2e_wait_window_height 507
+}
+
 # e2e_start_pulse: a private PulseAudio server with a null sink "e2e_sink" as the default output;
 # its monitor records what was played (e2e_record_start / e2e_record_stop).
 e2e_start_pulse() {

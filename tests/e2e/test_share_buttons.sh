@@ -48,13 +48,7 @@ HOME_FOLDED_X=42                   # inside the folded home button (26, 32 wide)
 BUTTON_X=(72 165 258 349 428)      # the middles of home, QQ, Weibo, Qzone, Douban
 QQ_AREA="92x24+119+455"            # where the QQ button stands when the strip is open
 
-E2E_APP_DIR="$E2E_TMP/app"
-mkdir -p "$E2E_APP_DIR"
-printf '[基本设置]\r\n软件主旨不再提示=真' | iconv -f UTF-8 -t GBK >"$(e2e_settings_file)"
-
-e2e_start_program
-e2e_wait_window
-e2e_wait_window_height 507
+e2e_start_ready_program
 e2e_hover 5 5
 # The strip folds a second after the window's creation: the QQ button's place becomes bare.
 e2e_wait_region_plain 119 455 92 24 30

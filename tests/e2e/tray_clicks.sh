@@ -10,12 +10,7 @@ e2e_require xev
 e2e_start_display
 e2e_start_tray
 
-E2E_APP_DIR="$E2E_TMP/app"
-mkdir -p "$E2E_APP_DIR"
-printf '[基本设置]\r\n软件主旨不再提示=真\r\n' | iconv -f UTF-8 -t GBK >"$(e2e_settings_file)"
-e2e_start_program
-e2e_wait_window
-e2e_wait_window_height 507
+e2e_start_ready_program
 first_id="$E2E_WINDOW"
 e2e_wait_tray_icon
 
