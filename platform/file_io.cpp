@@ -55,13 +55,16 @@ std::vector<iovec> remaining(const iovec* pieces, int count, size_t done, size_t
 }
 
 bool write_pieces(int fd, const iovec* pieces, int count, int64_t offset, size_t limit) {
+  const bool whole = limit == total_size(pieces, count) && count <= IOV_MAX;
   size_t done = 0;
   while (done < limit) {
-    std::vector<iovec> rest = remaining(pieces, count, done, limit - done);
-    int n_pieces = static_cast<int>(std::min<size_t>(rest.size(), IOV_MAX));
-    ssize_t n = offset < 0
-                    ? writev(fd, rest.data(), n_pieces)
-                    : pwritev(fd, rest.data(), n_pieces, offset + static_cast<int64_t>(done));
+    // The common case, every piece in one go, needs no copy of the pieces.
+    std::vector<iovec> rest;
+    if (!(whole && done == 0)) rest = remaining(pieces, count, done, limit - done);
+    const iovec* from = rest.empty() ? pieces : rest.data();
+    int n_pieces = rest.empty() ? count : static_cast<int>(std::min<size_t>(rest.size(), IOV_MAX));
+    ssize_t n = offset < 0 ? writev(fd, from, n_pieces)
+                           : pwritev(fd, from, n_pieces, offset + static_cast<int64_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;

@@ -45,11 +45,13 @@ bool replay_to_file(int fd, const RedoRecord& r) {
   return st.st_size == r.new_length || ftruncate(fd, r.new_length) == 0;
 }
 
-void replay_to_contents(std::string& contents, const RedoRecord& r) {
-  const size_t at = static_cast<size_t>(r.offset);
-  if (contents.size() < at + r.bytes.size()) contents.resize(at + r.bytes.size());
-  contents.replace(at, r.bytes.size(), r.bytes);
-  contents.resize(static_cast<size_t>(r.new_length));
+// What a change does to data held in memory: the bytes go at the offset, then the data takes its
+// new length.
+void place_bytes(std::string& data, int64_t offset, std::string_view bytes, int64_t new_length) {
+  const size_t at = static_cast<size_t>(offset);
+  if (data.size() < at + bytes.size()) data.resize(at + bytes.size());
+  data.replace(at, bytes.size(), bytes);
+  data.resize(static_cast<size_t>(new_length));
 }
 
 // Empties the record file by wiping the first record's mark: no record follows a wiped one, and
@@ -152,7 +154,7 @@ HeldFileLoad open_held_file(const Text& path, Bytes& contents) {
   out.whole = true;
   held.length = st.st_size;
   for (const RedoRecord& r : unapplied) {
-    replay_to_contents(contents, r);
+    place_bytes(contents, r.offset, r.bytes, r.new_length);
     out.unsynced_from = out.unsynced_from < 0 ? r.offset : std::min(out.unsynced_from, r.offset);
   }
   std::lock_guard<std::mutex> lock(file_table::guard());
@@ -166,10 +168,7 @@ bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64
   OpenFile* f = file_table::find(file);
   if (!f || offset < 0 || new_length < 0) return false;
   if (f->fd < 0) {
-    const size_t at = static_cast<size_t>(offset);
-    if (f->memory.size() < at + bytes.size()) f->memory.resize(at + bytes.size());
-    f->memory.replace(at, bytes.size(), bytes);
-    f->memory.resize(static_cast<size_t>(new_length));
+    place_bytes(f->memory, offset, bytes, new_length);
     return true;
   }
   if (!f->name.empty() && !still_named(*f)) {

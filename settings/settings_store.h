@@ -218,6 +218,9 @@ class SettingsStore {
   // the change when it cannot have made or unmade a name, a real header or a key line; otherwise
   // they are built again at the next lookup.
   void follow_value_change(int32_t at, std::string_view removed, std::string_view inserted);
+  // Moves what the index and the key positions of the text before the change (`before`,
+  // `old_length`) found at or after `at` by `delta` bytes.
+  void shift_lookups(uint64_t before, size_t old_length, int32_t at, int32_t delta);
   void follow_key_line_insert(int32_t at, const Text& key, char last_byte_before);
   void follow_section_append(const Text& section, int32_t header_pos, char last_byte_before);
   SectionIndex section_index_;

@@ -129,14 +129,8 @@ bool holds_line_or_bracket_bytes(std::string_view bytes) { return !SectionIndex:
 
 }  // namespace
 
-void SettingsStore::follow_value_change(int32_t at, std::string_view removed,
-                                        std::string_view inserted) {
-  const uint64_t before = text_generation++;
+void SettingsStore::shift_lookups(uint64_t before, size_t old_length, int32_t at, int32_t delta) {
   const size_t length = text_buffer.data.size();
-  if (holds_line_or_bracket_bytes(removed) || holds_line_or_bracket_bytes(inserted)) return;
-  const int32_t delta =
-      static_cast<int32_t>(inserted.size()) - static_cast<int32_t>(removed.size());
-  const size_t old_length = length - static_cast<size_t>(delta);
   if (section_index_.current(before, old_length)) {
     section_index_.shift(at, delta, text_generation, length);
   }
@@ -150,11 +144,19 @@ void SettingsStore::follow_value_change(int32_t at, std::string_view removed,
   }
 }
 
+void SettingsStore::follow_value_change(int32_t at, std::string_view removed,
+                                        std::string_view inserted) {
+  const uint64_t before = text_generation++;
+  if (holds_line_or_bracket_bytes(removed) || holds_line_or_bracket_bytes(inserted)) return;
+  const int32_t delta =
+      static_cast<int32_t>(inserted.size()) - static_cast<int32_t>(removed.size());
+  shift_lookups(before, text_buffer.data.size() - static_cast<size_t>(delta), at, delta);
+}
+
 void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char last_byte_before) {
   const uint64_t before = text_generation++;
-  const size_t length = text_buffer.data.size();
   const auto added = static_cast<int32_t>(CRLF.size() + key.size() + 1);
-  const size_t old_length = length - static_cast<size_t>(added);
+  const size_t old_length = text_buffer.data.size() - static_cast<size_t>(added);
   // A line added at the text's end ends the old last line with CR LF: a line "[" ... "]" there
   // becomes a real header.
   const bool at_end = static_cast<size_t>(at) == old_length + 1;
@@ -162,19 +164,11 @@ void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char las
       (at_end && last_byte_before == ']')) {
     return;
   }
-  if (section_index_.current(before, old_length)) {
-    section_index_.shift(at, added, text_generation, length);
-  }
-  if (key_positions_.current(before, old_length, key_positions_.header_end)) {
-    for (auto& [known, k0] : key_positions_.lines) {
-      if (k0 >= at) k0 += added;
-    }
-    if (key_positions_.last_line >= at) key_positions_.last_line += added;
+  shift_lookups(before, old_length, at, added);
+  if (key_positions_.current(text_generation, text_buffer.data.size(), key_positions_.header_end)) {
     // The new line is the only one that the key's own search can now find differently.
     key_positions_.lines.erase(key);
     if (key_positions_.last_key == key) key_positions_.last_line = -1;
-    key_positions_.generation = text_generation;
-    key_positions_.length = length;
   }
 }
 

@@ -26,7 +26,7 @@
 #include "platform/qt/skin_window.h"
 #include "platform/qt/skinned_box.h"
 #include "platform/qt/sound_player.h"
-#include "platform/qt/x11_window_title.h"
+#include "platform/qt/x11_window_state.h"
 
 namespace platform::qt {
 namespace {
@@ -132,9 +132,7 @@ int32_t QtRuntime::show_message_box(const Text& text, int32_t flags,
     if (title && title->empty()) {
       // An empty title given by the caller stays empty on the screen too: the window is made now,
       // with its final flags, and its title cleared past Qt, which would show the program's name.
-      if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        clear_x11_window_title(x11->display(), static_cast<uintptr_t>(box.winId()));
-      }
+      clear_window_title(&box);
     }
     box.exec();
     const auto pressed = box.standardButton(box.clickedButton());

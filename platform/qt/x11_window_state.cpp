@@ -76,4 +76,17 @@ bool set_keep_above(QWidget* window, bool on) {
   return true;
 }
 
+bool clear_window_title(QWidget* window) {
+  Display* dpy = x11_display();
+  if (dpy == nullptr || window == nullptr) return false;
+  const auto w = static_cast<Window>(window->winId());
+  const auto* empty = reinterpret_cast<const unsigned char*>("");
+  // Window managers read the UTF-8 name first and the old Latin-1 one otherwise: both go.
+  XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False),
+                  XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace, empty, 0);
+  XChangeProperty(dpy, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace, empty, 0);
+  XFlush(dpy);
+  return true;
+}
+
 }  // namespace platform::qt
