@@ -100,7 +100,8 @@ int open_regular_file(const Text& path, int flags, struct stat& st) {
     errno = EINVAL;
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it only kept the open from waiting on a FIFO, and reads and writes of a
+  // regular file ignore it, so clearing it would cost two more system calls on every open.
   return fd;
 }
 
