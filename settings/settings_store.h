@@ -222,6 +222,12 @@ class SettingsStore {
   // `old_length`) found at or after `at` by `delta` bytes.
   void shift_lookups(uint64_t before, size_t old_length, int32_t at, int32_t delta);
   void follow_key_line_insert(int32_t at, const Text& key, char last_byte_before);
+  // A key's line, its CR LF at `from` and `count` bytes in all, is about to be deleted: whether
+  // the index and the key positions can follow the delete in place (it can make or unmake no
+  // name, real header or key line), rather than be built again.
+  bool may_follow_key_line_delete(int32_t from, int32_t count) const;
+  // The line was deleted from the text of generation `before`, the key's own line among them.
+  void follow_key_line_delete(uint64_t before, int32_t from, int32_t count, const Text& key);
   void follow_section_append(const Text& section, int32_t header_pos, char last_byte_before);
   SectionIndex section_index_;
   uint64_t searched_generation_ = UINT64_MAX;  // the text last searched without the index

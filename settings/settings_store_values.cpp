@@ -139,6 +139,7 @@ void SettingsStore::shift_lookups(uint64_t before, size_t old_length, int32_t at
       if (k0 >= at) k0 += delta;
     }
     if (key_positions_.last_line >= at) key_positions_.last_line += delta;
+    if (key_positions_.header_end >= at) key_positions_.header_end += delta;
     key_positions_.generation = text_generation;
     key_positions_.length = length;
   }
@@ -170,6 +171,38 @@ void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char las
     key_positions_.lines.erase(key);
     if (key_positions_.last_key == key) key_positions_.last_line = -1;
   }
+}
+
+bool SettingsStore::may_follow_key_line_delete(int32_t from, int32_t count) const {
+  const std::string& text = text_buffer.data;
+  if (from < 1 || count < 2 || static_cast<size_t>(from - 1 + count) > text.size()) return false;
+  // The line's CR LF goes with it. Past that, a byte that could end a name or a line would make
+  // the text after the delete read differently.
+  if (holds_line_or_bracket_bytes(std::string_view(text).substr(static_cast<size_t>(from) + 1,
+                                                                static_cast<size_t>(count) - 2)))
+    return false;
+  // The last line deleted leaves the line above it without a CR LF behind: a header there
+  // ("[" ... "]") is no real header any more.
+  const bool at_end = static_cast<size_t>(from - 1 + count) == text.size();
+  return !(at_end && from > 1 && text[static_cast<size_t>(from) - 2] == ']');
+}
+
+void SettingsStore::follow_key_line_delete(uint64_t before, int32_t from, int32_t count,
+                                           const Text& key) {
+  const size_t old_length = text_buffer.data.size() + static_cast<size_t>(count);
+  if (key_positions_.current(before, old_length, key_positions_.header_end)) {
+    // The deleted line was the found line of the keys found at it. A key holding CR or LF may
+    // have matched across the line's ends, or match across the new join.
+    std::erase_if(key_positions_.lines, [&](const auto& entry) {
+      return entry.second == from || entry.first.find_first_of("\r\n") != Text::npos;
+    });
+    if (key_positions_.last_line == from || key_positions_.last_key == key)
+      key_positions_.last_line = -1;
+    if (key_positions_.last_line != -1 &&
+        key_positions_.last_key.find_first_of("\r\n") != Text::npos)
+      key_positions_.last_line = -1;
+  }
+  shift_lookups(before, old_length, from, -count);
 }
 
 void SettingsStore::follow_section_append(const Text& section, int32_t header_pos,
