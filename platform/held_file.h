@@ -31,11 +31,22 @@ struct HeldFileLoad {
 // a file that cannot be read whole is not held (a later change would cut off what was not read).
 HeldFileLoad open_held_file(const Text& path, Bytes& contents);
 
+// What a write of the file from `offset` to its new end does to the file as it stands: `removed`
+// bytes at the offset give way to the first `inserted` bytes written, and the rest of the write
+// is the file's bytes behind the removed ones, moved. Knowing it lets the redo record hold the
+// change instead of the whole tail.
+struct TailShift {
+  int64_t removed = 0;
+  int64_t inserted = 0;
+};
+
 // Puts `bytes` at `offset` and makes the file `new_length` bytes long (cut only when it was
 // longer): one write of the file, from the caller's bytes. False when any step failed, when the
 // number is not open, or when the held file was deleted or replaced by another file renamed over
-// it meanwhile (the change would reach no file anyone can find).
-bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64_t new_length);
+// it meanwhile (the change would reach no file anyone can find). `shift`, when given, must
+// describe the write (see TailShift) against the file as the last successful write left it.
+bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64_t new_length,
+                     const TailShift* shift = nullptr);
 
 // When a change writes a redo record first.
 enum class HeldFileRecords {
