@@ -231,7 +231,10 @@ class SettingsStore {
   // Moves what the index and the key positions of the text before the change (`before`,
   // `old_length`) found at or after `at` by `delta` bytes.
   void shift_lookups(uint64_t before, size_t old_length, int32_t at, int32_t delta);
-  void follow_key_line_insert(int32_t at, const Text& key, char last_byte_before);
+  // The key line went in at `at` as the missing key's line of the section whose "]" is at
+  // header_end.
+  void follow_key_line_insert(int32_t at, const Text& key, char last_byte_before,
+                              int32_t header_end);
   // A key's line, its CR LF at `from` and `count` bytes in all, is about to be deleted: whether
   // the index and the key positions can follow the delete in place (it can make or unmake no
   // name, real header or key line), rather than be built again.

@@ -162,7 +162,8 @@ void SettingsStore::follow_value_change(int32_t at, int32_t removed, int32_t ins
   shift_lookups(before, text_buffer.data.size() - static_cast<size_t>(delta), at, delta);
 }
 
-void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char last_byte_before) {
+void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char last_byte_before,
+                                           int32_t header_end) {
   const uint64_t before = text_generation++;
   const auto added = static_cast<int32_t>(CRLF.size() + key.size() + 1);
   const size_t old_length = text_buffer.data.size() - static_cast<size_t>(added);
@@ -175,8 +176,13 @@ void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char las
   }
   shift_lookups(before, old_length, at, added);
   if (key_positions_.current(text_generation, text_buffer.data.size(), key_positions_.header_end)) {
-    // The new line is the only one that the key's own search can now find differently.
-    key_positions_.lines.erase(key);
+    // The new line is the only one that the key's own search can now find differently: in the
+    // section it went into, the key was missing, so its search now finds the new line.
+    if (key_positions_.header_end == header_end) {
+      key_positions_.lines[key] = at;
+    } else {
+      key_positions_.lines.erase(key);
+    }
     if (key_positions_.last_key == key) key_positions_.last_line = -1;
   }
 }
@@ -274,7 +280,7 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
     Text line = CRLF + key + "=";
     const char last_byte = text_buffer.data.empty() ? '\0' : text_buffer.data.back();
     insert_into_buffer(text_buffer, q, line);
-    follow_key_line_insert(q, key, last_byte);
+    follow_key_line_insert(q, key, last_byte, header_end);
     held_file_mark(q, 0, text_byte_count(line));
   }
 }
