@@ -57,11 +57,16 @@ bool make_shifted_tail_record(const ShiftedTail& c, std::string_view tail, std::
   if (!sane(c) || static_cast<int64_t>(tail.size()) != c.new_length() - c.offset) return false;
   const int64_t delta = delta_of(c);
   // The old byte at position w (at or after the removed ones) is the tail's byte that moved there.
-  auto old_byte = [&](int64_t w) { return tail[static_cast<size_t>(w + delta - c.offset)]; };
+  auto old_byte = [&](int64_t w) -> const char& {
+    return tail[static_cast<size_t>(w + delta - c.offset)];
+  };
   auto new_byte = [&](int64_t w) { return tail[static_cast<size_t>(w - c.offset)]; };
   const std::vector<int64_t> points = cut_points(c);
 
   out.clear();
+  out.reserve(
+      SHIFTED_TAIL_HEADER_SIZE + static_cast<size_t>(c.inserted) +
+      (WITNESS_SIZE + static_cast<size_t>(std::max<int64_t>(delta, 0))) * (points.size() - 1) + 8);
   out.append(SHIFTED_TAIL_MAGIC, sizeof SHIFTED_TAIL_MAGIC);
   for (int64_t v : {static_cast<int64_t>(c.inode), c.offset, c.removed, c.inserted, c.old_length,
                     c.new_length(), c.page})
@@ -86,7 +91,7 @@ bool make_shifted_tail_record(const ShiftedTail& c, std::string_view tail, std::
   for (size_t k = 0; k + 1 < points.size(); ++k) {
     int64_t first = 0;
     const int64_t count = saved_count(c, points[k], first);
-    for (int64_t q = first; q < first + count; ++q) out.push_back(old_byte(q));
+    if (count > 0) out.append(&old_byte(first), static_cast<size_t>(count));
     if (out.size() >= tail.size()) return false;
   }
   put_u64(out, XXH3_64bits(out.data(), out.size()));

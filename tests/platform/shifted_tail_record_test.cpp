@@ -77,7 +77,8 @@ TEST(ShiftedTailRecord, RebuildsTheTailFromEveryCutAKillCanLeave) {
 
     ShiftedTail parsed;
     std::string_view whole;
-    ASSERT_TRUE(parse_shifted_tail_record(record + "more records", parsed, whole));
+    const std::string followed = record + "more records";
+    ASSERT_TRUE(parse_shifted_tail_record(followed, parsed, whole));
     EXPECT_EQ(whole.size(), record.size());
     EXPECT_EQ(parsed.inode, 77u);
     EXPECT_EQ(parsed.new_length(), static_cast<int64_t>(new_text.size()));
