@@ -195,12 +195,22 @@ HeldFileLoad open_held_file(const Text& path, Bytes& contents) {
 
 namespace {
 
+// Every record is written with a wiped mark behind it, which the next record written behind it
+// overwrites: the records read at the next open end there, and never run on into what is left of
+// older, longer records further on (whole ones among them, of changes long finished, which would
+// undo every later change where they overlap).
+const char END_MARK[8] = {};
+
 // Writes the record of a change that stores its whole tail, behind the records already waiting.
 bool append_tail_record(OpenFile& f, int64_t offset, std::string_view bytes, int64_t new_length) {
   RedoRecord record{f.inode, offset, new_length, bytes};
   RedoPieces pieces;
   make_redo_pieces(record, pieces);
-  if (!file_io::write_all_at(f.record_fd, pieces.pieces.data(), 3, f.record_end)) return false;
+  const iovec all[4] = {pieces.pieces[0],
+                        pieces.pieces[1],
+                        pieces.pieces[2],
+                        {const_cast<char*>(END_MARK), sizeof END_MARK}};
+  if (!file_io::write_all_at(f.record_fd, all, 4, f.record_end)) return false;
   f.record_end += record_size(record);
   return true;
 }
@@ -262,7 +272,9 @@ bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64
       // A change that moves a long tail records the change rather than the tail, when it can.
       std::string record;
       if (make_shifted_record(*f, offset, bytes, new_length, shift, record)) {
-        if (!file_io::write_all_at(f->record_fd, record, 0)) return false;  // the file is untouched
+        const iovec all[2] = {{record.data(), record.size()},
+                              {const_cast<char*>(END_MARK), sizeof END_MARK}};
+        if (!file_io::write_all_at(f->record_fd, all, 2, 0)) return false;  // the file is untouched
         f->record_end = static_cast<int64_t>(record.size());
         shifted = true;
       } else if (!append_tail_record(*f, offset, bytes, new_length)) {

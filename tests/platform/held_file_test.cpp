@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "common/temp_folder.h"
+#include "platform/file_faults.h"
 #include "platform/files.h"
 #include "platform/redo_record.h"
 
@@ -28,7 +29,11 @@ class HeldFileTest : public ::testing::Test {
     ASSERT_EQ(stat(file_.c_str(), &st), 0);
     inode_ = st.st_ino;
   }
-  void TearDown() override { test_support::remove_temp_folder(dir_); }
+  void TearDown() override {
+    set_file_fault(FileFault::NONE);
+    set_held_file_records(HeldFileRecords::WHEN_A_KILL_COULD_TEAR);
+    test_support::remove_temp_folder(dir_);
+  }
 
   std::string record(int64_t offset, std::string_view bytes, int64_t new_length,
                      uint64_t inode = 0) const {
@@ -174,6 +179,35 @@ TEST_F(HeldFileTest, OnlyAChangeAKillCouldTearIsRecorded) {
     EXPECT_EQ(test_support::read_disk_file(file_), expected);
     close_open_file(load.file);
   }
+}
+
+// Records of changes that failed wait one behind the other; once a change goes through they are
+// all finished. A record written later at the start of the record file, as long as the first of
+// them, must not run on into the finished ones behind it: replayed, they would undo the changes
+// made since.
+TEST_F(HeldFileTest, RecordsOfFinishedChangesAreNeverReplayedAgain) {
+  Bytes contents;
+  HeldFileLoad load = open_held_file(file_, contents);
+  ASSERT_NE(load.file, 0);
+  set_held_file_records(HeldFileRecords::ALWAYS);
+  for (const char* bytes : {"ab", "cd"}) {
+    set_file_fault(FileFault::WRITE_NO_SPACE, 1);  // the record passes, the file's write fails
+    EXPECT_FALSE(write_held_file(load.file, 2, bytes, 10));
+  }
+  EXPECT_TRUE(write_held_file(load.file, 2, "ef", 10));
+  set_held_file_records(HeldFileRecords::NEVER);
+  EXPECT_TRUE(write_held_file(load.file, 2, "zz", 10));
+  set_held_file_records(HeldFileRecords::ALWAYS);
+  set_file_fault(FileFault::WRITE_NO_SPACE, 1);
+  EXPECT_FALSE(write_held_file(load.file, 7, "gh", 10));
+  EXPECT_EQ(test_support::read_disk_file(file_), "01zz456789");
+  close_open_file(load.file);
+
+  load = open_held_file(file_, contents);
+  ASSERT_NE(load.file, 0);
+  EXPECT_EQ(contents, "01zz456gh9");
+  EXPECT_EQ(test_support::read_disk_file(file_), "01zz456gh9");
+  close_open_file(load.file);
 }
 
 }  // namespace
