@@ -81,10 +81,12 @@ std::vector<RedoRecord> read_records(int fd, const struct stat& st, std::string_
   consumed = 0;
   if (parse_shifted_tail_record(data, change, shifted)) {
     std::string file;
+    size_t at = 0;
     if (change.inode == static_cast<uint64_t>(st.st_ino) &&
         file_io::read_sized(fd, st.st_size, file) &&
-        rebuild_shifted_tail(change, shifted, file, rebuilt)) {
-      records.push_back({change.inode, change.offset, change.new_length(), rebuilt});
+        rebuild_shifted_tail(change, shifted, file, rebuilt, at)) {
+      records.push_back(
+          {change.inode, change.offset, change.new_length(), std::string_view(rebuilt).substr(at)});
     }
     data.remove_prefix(shifted.size());
     consumed += static_cast<int64_t>(shifted.size());
@@ -132,10 +134,11 @@ bool still_named(const OpenFile& f) {
   return fstat(f.fd, &st) == 0 && st.st_nlink > 0;
 }
 
-// Whether a change needs a record first. A change that is one write within one page of the file,
-// with nothing to cut behind it, cannot be torn by a kill; it still takes a record while records
-// of failed changes wait, since the next open would replay those over it.
-bool needs_record(const OpenFile& f, int64_t offset, size_t count, int64_t new_length) {
+// Whether a change needs a record first. A change that is one write within one page of the file
+// and of memory, with nothing to cut behind it, cannot be torn by a kill; it still takes a record
+// while records of failed changes wait, since the next open would replay those over it.
+bool needs_record(const OpenFile& f, int64_t offset, const char* source, size_t count,
+                  int64_t new_length) {
   switch (records_when.load()) {
     case HeldFileRecords::ALWAYS:
       return true;
@@ -146,7 +149,12 @@ bool needs_record(const OpenFile& f, int64_t offset, size_t count, int64_t new_l
   }
   static const int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
   const int64_t end = offset + static_cast<int64_t>(count);
-  const bool one_page = count > 0 && offset / page == (end - 1) / page;
+  // The bytes must lie within one page of memory too: a page of them read back into memory
+  // during the write can end its copy early.
+  const auto from = reinterpret_cast<uintptr_t>(source);
+  const bool one_page =
+      count > 0 && offset / page == (end - 1) / page &&
+      from / static_cast<uintptr_t>(page) == (from + count - 1) / static_cast<uintptr_t>(page);
   return f.record_end != 0 || !one_page || new_length != std::max(f.length, end);
 }
 
@@ -235,7 +243,14 @@ bool make_shifted_record(const OpenFile& f, int64_t offset, std::string_view byt
       offset + shift->removed > f.length || size_limit_below(std::max(f.length, new_length)))
     return false;
   static const int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
-  ShiftedTail change{f.inode, offset, shift->removed, shift->inserted, f.length, page};
+  ShiftedTail change{f.inode,
+                     offset,
+                     shift->removed,
+                     shift->inserted,
+                     f.length,
+                     page,
+                     static_cast<int64_t>(reinterpret_cast<uintptr_t>(bytes.data()) %
+                                          static_cast<uintptr_t>(page))};
   return make_shifted_tail_record(change, bytes, out);
 }
 
@@ -261,7 +276,7 @@ bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64
   }
 
   bool recorded = false, shifted = false;
-  if (!f->name.empty() && needs_record(*f, offset, bytes.size(), new_length)) {
+  if (!f->name.empty() && needs_record(*f, offset, bytes.data(), bytes.size(), new_length)) {
     if (f->record_fd < 0 && !f->records_unavailable) {
       // A folder that takes no new file still lets the change through, unguarded.
       f->record_fd = open_record_file(redo_record_name(f->name), O_RDWR | O_CREAT | O_TRUNC);

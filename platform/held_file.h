@@ -4,10 +4,10 @@
 // Before a change that a kill could tear touches the file, a redo record of it (where the bytes
 // go, the bytes, the new length, a checksum) is written beside the file; once the change is in
 // place the record is emptied. (A change that is one write within one page, with nothing to cut,
-// cannot be torn: see HeldFileRecords.) When the process is killed in the middle, the next open_held_file finishes the change
-// from a whole record, or drops a record cut short (the file was not touched yet). Only the copy
-// that holds the lock ever replays or removes a record. Nothing is synced to the disk: this guards
-// against a killed process, not against a power loss.
+// cannot be torn: see HeldFileRecords.) When the process is killed in the middle, the next
+// open_held_file finishes the change from a whole record, or drops a record cut short (the file was
+// not touched yet). Only the copy that holds the lock ever replays or removes a record. Nothing is
+// synced to the disk: this guards against a killed process, not against a power loss.
 #pragma once
 
 #include <cstdint>
@@ -50,9 +50,11 @@ bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64
 
 // When a change writes a redo record first.
 enum class HeldFileRecords {
-  // Unless the change is one write within one page of the file with nothing to cut: a kill
-  // cannot tear that (the kernel copies a page at a time and heeds a fatal signal only between
-  // pages), so the common small change costs one write. The default.
+  // Unless the change is one write within one page of the file, from bytes within one page of
+  // memory, with nothing to cut: a kill cannot tear that (the kernel copies a page at a time and
+  // heeds a fatal signal only between pages; a page of the bytes read back into memory first can
+  // end a copy early, between two pages of memory), so the common small change costs one write.
+  // The default.
   WHEN_A_KILL_COULD_TEAR,
   // Before every change: for tests whose injected faults cut a write anywhere, not only between
   // pages as a kill does.

@@ -24,11 +24,20 @@ uint64_t get_u64(const char* at) {
   return v;
 }
 
-// Where a kill can leave the write: its start, every page boundary inside it, and its end.
+// Where a kill can leave the write: its start, every page boundary of the file inside it, every
+// place where the bytes written cross a page boundary of memory, and its end.
 std::vector<int64_t> cut_points(const ShiftedTail& c) {
   const int64_t end = c.new_length();
   std::vector<int64_t> points{c.offset};
-  for (int64_t b = (c.offset / c.page + 1) * c.page; b < end; b += c.page) points.push_back(b);
+  int64_t file_page = (c.offset / c.page + 1) * c.page;
+  int64_t memory_page = c.offset + (c.page - c.source_phase) % c.page;
+  if (memory_page == c.offset) memory_page += c.page;
+  while (std::min(file_page, memory_page) < end) {
+    const int64_t next = std::min(file_page, memory_page);
+    points.push_back(next);
+    if (file_page == next) file_page += c.page;
+    if (memory_page == next) memory_page += c.page;
+  }
   if (end > c.offset) points.push_back(end);
   return points;
 }
@@ -48,7 +57,7 @@ bool sane(const ShiftedTail& c) {
   return c.offset >= 0 && c.removed >= 0 && c.inserted >= 0 && c.old_length >= 0 &&
          c.offset <= LARGEST && c.removed <= LARGEST && c.inserted <= LARGEST &&
          c.old_length <= LARGEST && c.offset + c.removed <= c.old_length && c.page >= 512 &&
-         c.page <= (1 << 24);
+         c.page <= (1 << 24) && c.source_phase >= 0 && c.source_phase < c.page;
 }
 
 }  // namespace
@@ -69,7 +78,7 @@ bool make_shifted_tail_record(const ShiftedTail& c, std::string_view tail, std::
       (WITNESS_SIZE + static_cast<size_t>(std::max<int64_t>(delta, 0))) * (points.size() - 1) + 8);
   out.append(SHIFTED_TAIL_MAGIC, sizeof SHIFTED_TAIL_MAGIC);
   for (int64_t v : {static_cast<int64_t>(c.inode), c.offset, c.removed, c.inserted, c.old_length,
-                    c.new_length(), c.page})
+                    c.new_length(), c.page, c.source_phase})
     put_u64(out, static_cast<uint64_t>(v));
   out.append(tail.substr(0, static_cast<size_t>(c.inserted)));
   for (size_t k = 0; k + 1 < points.size(); ++k) {
@@ -110,6 +119,7 @@ bool parse_shifted_tail_record(std::string_view data, ShiftedTail& c, std::strin
   c.old_length = static_cast<int64_t>(get_u64(h + 40));
   const auto new_length = static_cast<int64_t>(get_u64(h + 48));
   c.page = static_cast<int64_t>(get_u64(h + 56));
+  c.source_phase = static_cast<int64_t>(get_u64(h + 64));
   if (!sane(c) || new_length != c.new_length() || new_length < c.offset) return false;
   const std::vector<int64_t> points = cut_points(c);
   uint64_t size = SHIFTED_TAIL_HEADER_SIZE + static_cast<uint64_t>(c.inserted) +
@@ -125,7 +135,7 @@ bool parse_shifted_tail_record(std::string_view data, ShiftedTail& c, std::strin
 }
 
 bool rebuild_shifted_tail(const ShiftedTail& c, std::string_view record, std::string_view file,
-                          std::string& tail) {
+                          std::string& tail, size_t& tail_at) {
   const std::vector<int64_t> points = cut_points(c);
   const int64_t size = static_cast<int64_t>(file.size());
   const int64_t end = c.new_length(), delta = delta_of(c);
@@ -150,8 +160,14 @@ bool rebuild_shifted_tail(const ShiftedTail& c, std::string_view record, std::st
   for (size_t k = 0; k < cut; ++k) saved += saved_count(c, points[k], saved_first);
   saved_count(c, x, saved_first);
 
+  // Room for the tail behind enough filler to bring it to its phase; the buffer does not move
+  // while it fills.
   tail.clear();
-  tail.reserve(static_cast<size_t>(end - c.offset));
+  tail.reserve(static_cast<size_t>(end - c.offset + c.page));
+  const auto address = reinterpret_cast<uintptr_t>(tail.data());
+  tail_at = static_cast<size_t>(
+      (static_cast<uint64_t>(c.source_phase) + c.page - address % c.page) % c.page);
+  tail.assign(tail_at, '\0');
   const char* inserted = record.data() + SHIFTED_TAIL_HEADER_SIZE;
   for (int64_t p = c.offset; p < end; ++p) {
     if (p < x) {

@@ -59,9 +59,17 @@ std::string file_after_cut(const std::string& old_text, const std::string& new_t
   return file;
 }
 
+// The bytes written stand at some place in their pages of memory (the phase), where a copy can
+// also end: the cuts are tried at every page boundary of the file and of memory.
 TEST(ShiftedTailRecord, RebuildsTheTailFromEveryCutAKillCanLeave) {
-  for (const Change& c : changes()) {
-    SCOPED_TRACE(c.name);
+  for (const auto& [c, phase] : [] {
+         std::vector<std::pair<Change, int64_t>> runs;
+         for (const Change& c : changes()) {
+           for (int64_t phase : {int64_t{0}, int64_t{1000}}) runs.push_back({c, phase});
+         }
+         return runs;
+       }()) {
+    SCOPED_TRACE(std::string(c.name) + ", phase " + std::to_string(phase));
     std::string new_text = c.old_text;
     new_text.replace(static_cast<size_t>(c.offset), static_cast<size_t>(c.removed), c.inserted);
     const std::string tail = new_text.substr(static_cast<size_t>(c.offset));
@@ -70,7 +78,8 @@ TEST(ShiftedTailRecord, RebuildsTheTailFromEveryCutAKillCanLeave) {
                        c.removed,
                        static_cast<int64_t>(c.inserted.size()),
                        static_cast<int64_t>(c.old_text.size()),
-                       PAGE};
+                       PAGE,
+                       phase};
     std::string record;
     ASSERT_TRUE(make_shifted_tail_record(change, tail, record));
     EXPECT_LT(record.size(), tail.size() / 2);
@@ -83,18 +92,24 @@ TEST(ShiftedTailRecord, RebuildsTheTailFromEveryCutAKillCanLeave) {
     EXPECT_EQ(parsed.inode, 77u);
     EXPECT_EQ(parsed.new_length(), static_cast<int64_t>(new_text.size()));
 
-    std::vector<int64_t> cuts{c.offset};
+    std::vector<int64_t> cuts{c.offset, parsed.new_length()};
     for (int64_t b = (c.offset / PAGE + 1) * PAGE; b < parsed.new_length(); b += PAGE)
       cuts.push_back(b);
-    cuts.push_back(parsed.new_length());
+    for (int64_t b = c.offset + (PAGE - phase) % PAGE; b < parsed.new_length(); b += PAGE) {
+      if (b > c.offset) cuts.push_back(b);
+    }
     for (int64_t cut : cuts) {
       std::string file = file_after_cut(c.old_text, new_text, c.offset, cut);
       for (bool truncated : {false, true}) {
         if (truncated && (cut != parsed.new_length() || file.size() == new_text.size())) continue;
         if (truncated) file.resize(new_text.size());
         std::string rebuilt;
-        ASSERT_TRUE(rebuild_shifted_tail(parsed, whole, file, rebuilt)) << "cut at " << cut;
-        ASSERT_EQ(rebuilt, tail) << "cut at " << cut << (truncated ? ", file cut to length" : "");
+        size_t at = 0;
+        ASSERT_TRUE(rebuild_shifted_tail(parsed, whole, file, rebuilt, at)) << "cut at " << cut;
+        ASSERT_EQ(rebuilt.substr(at), tail)
+            << "cut at " << cut << (truncated ? ", file cut to length" : "");
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(rebuilt.data() + at) % PAGE,
+                  static_cast<uintptr_t>(phase));
       }
     }
   }
