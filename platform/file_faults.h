@@ -14,7 +14,10 @@ enum class FileFault {
   WRITE_EXIT_BEFORE,  // the process ends (_exit) before the write
   WRITE_EXIT_MIDWAY,  // the process ends after writing the first half of the bytes
   WRITE_EXIT_AFTER,   // the process ends right after the whole write
-  READ_SHORT,         // the read gets the first half of its bytes, then the end of the file
+  // The process ends after writing the bytes up to the file's page boundary nearest the middle of
+  // the write (none when it crosses no boundary), as a kill leaves a write.
+  WRITE_EXIT_AT_PAGE_BOUNDARY,
+  READ_SHORT,  // the read gets the first half of its bytes, then the end of the file
 };
 
 // The exit status of a process ended by one of the WRITE_EXIT faults.

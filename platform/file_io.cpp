@@ -91,6 +91,14 @@ bool write_with_faults(int fd, const iovec* pieces, int count, int64_t offset) {
     case FileFault::WRITE_EXIT_MIDWAY:
       write_pieces(fd, pieces, count, offset, total / 2);
       _exit(FILE_FAULT_EXIT_STATUS);
+    case FileFault::WRITE_EXIT_AT_PAGE_BOUNDARY: {
+      const int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+      const int64_t middle = std::max<int64_t>(offset, 0) + static_cast<int64_t>(total / 2);
+      const int64_t boundary = offset < 0 ? middle : std::max(middle / page * page, offset);
+      write_pieces(fd, pieces, count, offset,
+                   static_cast<size_t>(boundary - std::max<int64_t>(offset, 0)));
+      _exit(FILE_FAULT_EXIT_STATUS);
+    }
     case FileFault::WRITE_EXIT_AFTER:
       write_pieces(fd, pieces, count, offset, total);
       _exit(FILE_FAULT_EXIT_STATUS);

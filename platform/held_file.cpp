@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "platform/file_table.h"
 #include "platform/files.h"
 #include "platform/redo_record.h"
+#include "platform/shifted_tail_record.h"
 
 namespace platform {
 namespace {
@@ -67,25 +69,55 @@ int64_t record_size(const RedoRecord& r) {
   return static_cast<int64_t>(REDO_HEADER_SIZE + r.bytes.size() + REDO_TRAILER_SIZE);
 }
 
+// The whole records at the start of the record data, and in `consumed` the bytes they fill. A
+// record of a shifted tail (only ever the first) is rebuilt into the whole tail from the file as
+// it stands, kept in `rebuilt`; when it cannot be, it is passed over and the records behind it
+// still count.
+std::vector<RedoRecord> read_records(int fd, const struct stat& st, std::string_view data,
+                                     std::string& rebuilt, int64_t& consumed) {
+  std::vector<RedoRecord> records;
+  ShiftedTail change;
+  std::string_view shifted;
+  consumed = 0;
+  if (parse_shifted_tail_record(data, change, shifted)) {
+    std::string file;
+    size_t at = 0;
+    if (change.inode == static_cast<uint64_t>(st.st_ino) &&
+        file_io::read_sized(fd, st.st_size, file) &&
+        rebuild_shifted_tail(change, shifted, file, rebuilt, at)) {
+      records.push_back(
+          {change.inode, change.offset, change.new_length(), std::string_view(rebuilt).substr(at)});
+    }
+    data.remove_prefix(shifted.size());
+    consumed += static_cast<int64_t>(shifted.size());
+  }
+  for (const RedoRecord& r : parse_redo_records(data)) {
+    records.push_back(r);
+    consumed += record_size(r);
+  }
+  return records;
+}
+
 // Finishes the changes whose records wait beside the freshly locked file. The records that could
 // not be put into the file are left in `unapplied` (and stay in the record file); records of
 // another file (one that replaced the file at its name) are dropped.
 // Gives whether the file may have changed.
-bool recover(OpenFile& held, const struct stat& st, std::string& record_data,
+bool recover(OpenFile& held, const struct stat& st, std::string& record_data, std::string& rebuilt,
              std::vector<RedoRecord>& unapplied) {
   held.record_fd = open_record_file(redo_record_name(held.name), O_RDWR);
   if (held.record_fd < 0) return false;
   struct stat rst;
   if (fstat(held.record_fd, &rst) != 0 || rst.st_size == 0) return false;
   file_io::read_sized(held.record_fd, rst.st_size, record_data);  // a damaged end is dropped
-  std::vector<RedoRecord> records = parse_redo_records(record_data);
+  int64_t consumed = 0;
+  std::vector<RedoRecord> records = read_records(held.fd, st, record_data, rebuilt, consumed);
   size_t applied = 0;
   while (applied < records.size() && records[applied].inode == static_cast<uint64_t>(st.st_ino) &&
          replay_to_file(held.fd, records[applied]))
     ++applied;
   if (applied < records.size() && records[applied].inode == static_cast<uint64_t>(st.st_ino)) {
     unapplied.assign(records.begin() + static_cast<std::ptrdiff_t>(applied), records.end());
-    for (const RedoRecord& r : records) held.record_end += record_size(r);
+    held.record_end += consumed;
     return true;
   }
   held.record_end = static_cast<int64_t>(rst.st_size);
@@ -102,10 +134,11 @@ bool still_named(const OpenFile& f) {
   return fstat(f.fd, &st) == 0 && st.st_nlink > 0;
 }
 
-// Whether a change needs a record first. A change that is one write within one page of the file,
-// with nothing to cut behind it, cannot be torn by a kill; it still takes a record while records
-// of failed changes wait, since the next open would replay those over it.
-bool needs_record(const OpenFile& f, int64_t offset, size_t count, int64_t new_length) {
+// Whether a change needs a record first. A change that is one write within one page of the file
+// and of memory, with nothing to cut behind it, cannot be torn by a kill; it still takes a record
+// while records of failed changes wait, since the next open would replay those over it.
+bool needs_record(const OpenFile& f, int64_t offset, const char* source, size_t count,
+                  int64_t new_length) {
   switch (records_when.load()) {
     case HeldFileRecords::ALWAYS:
       return true;
@@ -116,7 +149,12 @@ bool needs_record(const OpenFile& f, int64_t offset, size_t count, int64_t new_l
   }
   static const int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
   const int64_t end = offset + static_cast<int64_t>(count);
-  const bool one_page = count > 0 && offset / page == (end - 1) / page;
+  // The bytes must lie within one page of memory too: a page of them read back into memory
+  // during the write can end its copy early.
+  const auto from = reinterpret_cast<uintptr_t>(source);
+  const bool one_page =
+      count > 0 && offset / page == (end - 1) / page &&
+      from / static_cast<uintptr_t>(page) == (from + count - 1) / static_cast<uintptr_t>(page);
   return f.record_end != 0 || !one_page || new_length != std::max(f.length, end);
 }
 
@@ -143,9 +181,9 @@ HeldFileLoad open_held_file(const Text& path, Bytes& contents) {
   held.name = native_path(path);
   held.inode = static_cast<uint64_t>(st.st_ino);
   held.device = static_cast<uint64_t>(st.st_dev);
-  std::string record_data;
+  std::string record_data, rebuilt;
   std::vector<RedoRecord> unapplied;
-  const bool replayed = recover(held, st, record_data, unapplied);
+  const bool replayed = recover(held, st, record_data, rebuilt, unapplied);
   if ((replayed && fstat(fd, &st) != 0) || !file_io::read_sized(fd, st.st_size, contents)) {
     std::lock_guard<std::mutex> lock(file_table::guard());
     file_table::release(held);
@@ -163,7 +201,63 @@ HeldFileLoad open_held_file(const Text& path, Bytes& contents) {
   return out;
 }
 
-bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64_t new_length) {
+namespace {
+
+// Every record is written with a wiped mark behind it, which the next record written behind it
+// overwrites: the records read at the next open end there, and never run on into what is left of
+// older, longer records further on (whole ones among them, of changes long finished, which would
+// undo every later change where they overlap).
+const char END_MARK[8] = {};
+
+// Writes the record of a change that stores its whole tail, behind the records already waiting.
+bool append_tail_record(OpenFile& f, int64_t offset, std::string_view bytes, int64_t new_length) {
+  RedoRecord record{f.inode, offset, new_length, bytes};
+  RedoPieces pieces;
+  make_redo_pieces(record, pieces);
+  const iovec all[4] = {pieces.pieces[0],
+                        pieces.pieces[1],
+                        pieces.pieces[2],
+                        {const_cast<char*>(END_MARK), sizeof END_MARK}};
+  if (!file_io::write_all_at(f.record_fd, all, 4, f.record_end)) return false;
+  f.record_end += record_size(record);
+  return true;
+}
+
+// Whether a file size limit could cut a write reaching `end`: such a cut falls at any byte, not
+// only between pages as a kill's does.
+bool size_limit_below(int64_t end) {
+  struct rlimit limit;
+  return getrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+         (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < static_cast<rlim_t>(end));
+}
+
+// The record of a shifted tail for this write, when it can stand for the whole tail: the write
+// goes from the change to the new end of a file that equals what the last write left, with no
+// other record waiting, and only a kill (cutting between pages) can interrupt it.
+bool make_shifted_record(const OpenFile& f, int64_t offset, std::string_view bytes,
+                         int64_t new_length, const TailShift* shift, std::string& out) {
+  if (shift == nullptr || records_when.load() != HeldFileRecords::WHEN_A_KILL_COULD_TEAR ||
+      f.record_end != 0 || f.length < 0 ||
+      offset + static_cast<int64_t>(bytes.size()) != new_length ||
+      new_length != f.length + shift->inserted - shift->removed ||
+      offset + shift->removed > f.length || size_limit_below(std::max(f.length, new_length)))
+    return false;
+  static const int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
+  ShiftedTail change{f.inode,
+                     offset,
+                     shift->removed,
+                     shift->inserted,
+                     f.length,
+                     page,
+                     static_cast<int64_t>(reinterpret_cast<uintptr_t>(bytes.data()) %
+                                          static_cast<uintptr_t>(page))};
+  return make_shifted_tail_record(change, bytes, out);
+}
+
+}  // namespace
+
+bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64_t new_length,
+                     const TailShift* shift) {
   std::lock_guard<std::mutex> lock(file_table::guard());
   OpenFile* f = file_table::find(file);
   if (!f || offset < 0 || new_length < 0) return false;
@@ -181,8 +275,8 @@ bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64
     f->length = st.st_size;
   }
 
-  bool recorded = false;
-  if (!f->name.empty() && needs_record(*f, offset, bytes.size(), new_length)) {
+  bool recorded = false, shifted = false;
+  if (!f->name.empty() && needs_record(*f, offset, bytes.data(), bytes.size(), new_length)) {
     if (f->record_fd < 0 && !f->records_unavailable) {
       // A folder that takes no new file still lets the change through, unguarded.
       f->record_fd = open_record_file(redo_record_name(f->name), O_RDWR | O_CREAT | O_TRUNC);
@@ -190,21 +284,32 @@ bool write_held_file(int32_t file, int64_t offset, std::string_view bytes, int64
       f->record_end = 0;
     }
     if (f->record_fd >= 0) {
-      RedoRecord record{f->inode, offset, new_length, bytes};
-      RedoPieces pieces;
-      make_redo_pieces(record, pieces);
-      if (!file_io::write_all_at(f->record_fd, pieces.pieces.data(), 3, f->record_end))
+      // A change that moves a long tail records the change rather than the tail, when it can.
+      std::string record;
+      if (make_shifted_record(*f, offset, bytes, new_length, shift, record)) {
+        const iovec all[2] = {{record.data(), record.size()},
+                              {const_cast<char*>(END_MARK), sizeof END_MARK}};
+        if (!file_io::write_all_at(f->record_fd, all, 2, 0)) return false;  // the file is untouched
+        f->record_end = static_cast<int64_t>(record.size());
+        shifted = true;
+      } else if (!append_tail_record(*f, offset, bytes, new_length)) {
         return false;  // the file is untouched
-      f->record_end += record_size(record);
+      }
       recorded = true;
     }
   }
 
   const int64_t old_length = f->length;
   f->length = -1;  // unknown until every step has passed
-  if (!file_io::write_all_at(f->fd, bytes, offset)) return false;
+  // A write that fails part way, unlike a kill, may stop at any byte, where a shifted tail's record
+  // cannot rebuild the tail: the whole tail is recorded behind it, and replayed after it.
+  auto failed = [&] {
+    if (shifted) append_tail_record(*f, offset, bytes, new_length);
+    return false;
+  };
+  if (!file_io::write_all_at(f->fd, bytes, offset)) return failed();
   const int64_t reached = std::max(old_length, offset + static_cast<int64_t>(bytes.size()));
-  if (reached != new_length && ftruncate(f->fd, new_length) != 0) return false;
+  if (reached != new_length && ftruncate(f->fd, new_length) != 0) return failed();
   f->length = new_length;
   if (recorded) clear_records(*f);
   return true;

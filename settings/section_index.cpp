@@ -105,13 +105,15 @@ void SectionIndex::build(const std::string& text, uint64_t generation) {
 }
 
 void SectionIndex::shift(int32_t at, int32_t delta, uint64_t generation, size_t length) {
-  auto later = std::lower_bound(positions_.begin(), positions_.end(), at);
-  for (auto p = later; p != positions_.end(); ++p) *p += delta;
-  auto header = std::lower_bound(real_headers_.begin(), real_headers_.end(), at,
-                                 [](const RealHeader& h, int32_t a) { return h.open < a; });
-  for (auto h = header; h != real_headers_.end(); ++h) {
-    h->open += delta;
-    h->close += delta;
+  if (delta != 0) {
+    auto later = std::lower_bound(positions_.begin(), positions_.end(), at);
+    for (auto p = later; p != positions_.end(); ++p) *p += delta;
+    auto header = std::lower_bound(real_headers_.begin(), real_headers_.end(), at,
+                                   [](const RealHeader& h, int32_t a) { return h.open < a; });
+    for (auto h = header; h != real_headers_.end(); ++h) {
+      h->open += delta;
+      h->close += delta;
+    }
   }
   generation_ = generation;
   length_ = length;

@@ -32,8 +32,9 @@ class SectionIndex {
   void build(const std::string& text, uint64_t generation);
   void forget() { built_ = false; }
   // The text, now of the given generation and length, had bytes inserted or removed at position
-  // `at` (from 1), none of which was or is "[", "]", CR or LF, and no line became a header:
-  // positions at or after `at` move by delta.
+  // `at` (from 1) that made or unmade no bracketed name and no real header (bytes holding none of
+  // "[", "]", CR and LF, or a whole line whose going leaves every other line as it was): positions
+  // at or after `at` move by delta.
   void shift(int32_t at, int32_t delta, uint64_t generation, size_t length);
   // "[" + name + "]" now also stands at `position` of the text, after every recorded name; the
   // text is of the given generation. Only for an indexable name.

@@ -172,6 +172,8 @@ class SettingsStore {
   // then stay, so the next sync starts from the earliest byte the file may lack.
   void held_file_mark(int32_t position, int32_t old_count, int32_t new_count);
   bool held_file_sync();
+  // The file must be written again from `position` to the end, whatever it holds now.
+  void held_file_mark_rewrite(int32_t position);
   // Both at once, for an edit that makes one change.
   bool held_file_changed(int32_t position, int32_t old_count, int32_t new_count);
 
@@ -201,6 +203,12 @@ class SettingsStore {
   // load_file was asked to hold the file and could not (another copy holds it, it is read-only,
   // ...): edits still change the text but report that they did not reach the file.
   bool hold_missing = false;
+  // While shift_known_: the marks since the file last equalled the text amount to shift_removed_
+  // bytes of the file at shift_from_ (from 1) replaced by shift_inserted_ bytes of the text.
+  bool shift_known_ = false;
+  bool file_shared_ = false;  // a copy of the store holds the same file
+  int32_t shift_from_ = 0;
+  int64_t shift_removed_ = 0, shift_inserted_ = 0;
 
   // The key lookup by plain searches of the text.
   int32_t search_key_line(const Text& key, int32_t header_end);
@@ -215,13 +223,24 @@ class SettingsStore {
   int32_t section_key_limit(int32_t header_end);
   // write_value changed the text: `removed` bytes at position `at` gave way to `inserted` (a
   // value), a key line was inserted, or a header appended. The index and the key positions follow
-  // the change when it cannot have made or unmade a name, a real header or a key line; otherwise
-  // they are built again at the next lookup.
-  void follow_value_change(int32_t at, std::string_view removed, std::string_view inserted);
+  // the change when it cannot have made or unmade a name, a real header or a key line (for a
+  // value: `followable`, from value_change_followable before the change); otherwise they are built
+  // again at the next lookup.
+  void follow_value_change(int32_t at, int32_t removed, int32_t inserted, bool followable);
+  static bool value_change_followable(std::string_view removed, std::string_view inserted);
   // Moves what the index and the key positions of the text before the change (`before`,
   // `old_length`) found at or after `at` by `delta` bytes.
   void shift_lookups(uint64_t before, size_t old_length, int32_t at, int32_t delta);
-  void follow_key_line_insert(int32_t at, const Text& key, char last_byte_before);
+  // The key line went in at `at` as the missing key's line of the section whose "]" is at
+  // header_end.
+  void follow_key_line_insert(int32_t at, const Text& key, char last_byte_before,
+                              int32_t header_end);
+  // A key's line, its CR LF at `from` and `count` bytes in all, is about to be deleted: whether
+  // the index and the key positions can follow the delete in place (it can make or unmake no
+  // name, real header or key line), rather than be built again.
+  bool may_follow_key_line_delete(int32_t from, int32_t count) const;
+  // The line was deleted from the text of generation `before`, the key's own line among them.
+  void follow_key_line_delete(uint64_t before, int32_t from, int32_t count, const Text& key);
   void follow_section_append(const Text& section, int32_t header_pos, char last_byte_before);
   SectionIndex section_index_;
   uint64_t searched_generation_ = UINT64_MAX;  // the text last searched without the index

@@ -74,8 +74,11 @@ int32_t SettingsStore::delete_key_or_section(const Text& section, const Text& ke
     count = (c == -1 ? length : c - 1) - k0 + 1;
   }
 
+  const uint64_t before = text_generation;
+  const bool line_of_a_key = !key.empty() && may_follow_key_line_delete(from, count);
   delete_from_buffer(text_buffer, from, count);
   forget_section_cache();
+  if (line_of_a_key) follow_key_line_delete(before, from, count, key);
   return held_file_changed(from, count, 0) ? RESULT_OK : RESULT_FAILED;
 }
 

@@ -55,11 +55,13 @@ void SettingsStore::value_range(int32_t k0, const Text& key, int32_t& start, int
 int32_t SettingsStore::find_key_line(const Text& key, int32_t header_end) {
   if (!lookup_index_enabled) return search_key_line(key, header_end);
   const std::string& text = text_buffer.data;
-  const Text pattern = CRLF + key + "=";
   // The text is unchanged since a key was found; its line is checked all the same, as that costs
-  // one comparison.
+  // one comparison (made in place: a repeated lookup builds no pattern).
   auto still_there = [&](int32_t k0) {
-    return k0 == -1 || text.compare(static_cast<size_t>(k0) - 1, pattern.size(), pattern) == 0;
+    if (k0 == -1) return true;
+    const size_t at = static_cast<size_t>(k0) - 1;
+    return at + key.size() + 3 <= text.size() && text.compare(at, 2, CRLF) == 0 &&
+           text.compare(at + 2, key.size(), key) == 0 && text[at + 2 + key.size()] == '=';
   };
   if (!key_positions_.current(text_generation, text.size(), header_end)) {
     key_positions_.lines.clear();
@@ -81,6 +83,7 @@ int32_t SettingsStore::find_key_line(const Text& key, int32_t header_end) {
       return known->second;
     }
   }
+  const Text pattern = CRLF + key + "=";
   // A key line belongs to the section when its CR LF starts at or before the CR LF of the first
   // real header after the section's "]" (a line starting right there is that header's own line,
   // which no real header lies above): the search need not go further, which spares a missing key
@@ -135,25 +138,32 @@ void SettingsStore::shift_lookups(uint64_t before, size_t old_length, int32_t at
     section_index_.shift(at, delta, text_generation, length);
   }
   if (key_positions_.current(before, old_length, key_positions_.header_end)) {
-    for (auto& [key, k0] : key_positions_.lines) {
-      if (k0 >= at) k0 += delta;
+    if (delta != 0) {
+      for (auto& [key, k0] : key_positions_.lines) {
+        if (k0 >= at) k0 += delta;
+      }
+      if (key_positions_.last_line >= at) key_positions_.last_line += delta;
+      if (key_positions_.header_end >= at) key_positions_.header_end += delta;
     }
-    if (key_positions_.last_line >= at) key_positions_.last_line += delta;
     key_positions_.generation = text_generation;
     key_positions_.length = length;
   }
 }
 
-void SettingsStore::follow_value_change(int32_t at, std::string_view removed,
-                                        std::string_view inserted) {
+bool SettingsStore::value_change_followable(std::string_view removed, std::string_view inserted) {
+  return !holds_line_or_bracket_bytes(removed) && !holds_line_or_bracket_bytes(inserted);
+}
+
+void SettingsStore::follow_value_change(int32_t at, int32_t removed, int32_t inserted,
+                                        bool followable) {
   const uint64_t before = text_generation++;
-  if (holds_line_or_bracket_bytes(removed) || holds_line_or_bracket_bytes(inserted)) return;
-  const int32_t delta =
-      static_cast<int32_t>(inserted.size()) - static_cast<int32_t>(removed.size());
+  if (!followable) return;
+  const int32_t delta = inserted - removed;
   shift_lookups(before, text_buffer.data.size() - static_cast<size_t>(delta), at, delta);
 }
 
-void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char last_byte_before) {
+void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char last_byte_before,
+                                           int32_t header_end) {
   const uint64_t before = text_generation++;
   const auto added = static_cast<int32_t>(CRLF.size() + key.size() + 1);
   const size_t old_length = text_buffer.data.size() - static_cast<size_t>(added);
@@ -166,10 +176,47 @@ void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char las
   }
   shift_lookups(before, old_length, at, added);
   if (key_positions_.current(text_generation, text_buffer.data.size(), key_positions_.header_end)) {
-    // The new line is the only one that the key's own search can now find differently.
-    key_positions_.lines.erase(key);
+    // The new line is the only one that the key's own search can now find differently: in the
+    // section it went into, the key was missing, so its search now finds the new line.
+    if (key_positions_.header_end == header_end) {
+      key_positions_.lines[key] = at;
+    } else {
+      key_positions_.lines.erase(key);
+    }
     if (key_positions_.last_key == key) key_positions_.last_line = -1;
   }
+}
+
+bool SettingsStore::may_follow_key_line_delete(int32_t from, int32_t count) const {
+  const std::string& text = text_buffer.data;
+  if (from < 1 || count < 2 || static_cast<size_t>(from - 1 + count) > text.size()) return false;
+  // The line's CR LF goes with it. Past that, a byte that could end a name or a line would make
+  // the text after the delete read differently.
+  if (holds_line_or_bracket_bytes(std::string_view(text).substr(static_cast<size_t>(from) + 1,
+                                                                static_cast<size_t>(count) - 2)))
+    return false;
+  // The last line deleted leaves the line above it without a CR LF behind: a header there
+  // ("[" ... "]") is no real header any more.
+  const bool at_end = static_cast<size_t>(from - 1 + count) == text.size();
+  return !(at_end && from > 1 && text[static_cast<size_t>(from) - 2] == ']');
+}
+
+void SettingsStore::follow_key_line_delete(uint64_t before, int32_t from, int32_t count,
+                                           const Text& key) {
+  const size_t old_length = text_buffer.data.size() + static_cast<size_t>(count);
+  if (key_positions_.current(before, old_length, key_positions_.header_end)) {
+    // The deleted line was the found line of the keys found at it. A key holding CR or LF may
+    // have matched across the line's ends, or match across the new join.
+    std::erase_if(key_positions_.lines, [&](const auto& entry) {
+      return entry.second == from || entry.first.find_first_of("\r\n") != Text::npos;
+    });
+    if (key_positions_.last_line == from || key_positions_.last_key == key)
+      key_positions_.last_line = -1;
+    if (key_positions_.last_line != -1 &&
+        key_positions_.last_key.find_first_of("\r\n") != Text::npos)
+      key_positions_.last_line = -1;
+  }
+  shift_lookups(before, old_length, from, -count);
 }
 
 void SettingsStore::follow_section_append(const Text& section, int32_t header_pos,
@@ -216,10 +263,12 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
     if (k0 != -1) {
       int32_t v = 0, old_count = 0;
       value_range(k0, key, v, old_count);
-      const Text old_value =
-          text_buffer.data.substr(static_cast<size_t>(v) - 1, static_cast<size_t>(old_count));
+      const bool followable = value_change_followable(
+          std::string_view(text_buffer.data)
+              .substr(static_cast<size_t>(v) - 1, static_cast<size_t>(old_count)),
+          value);
       replace_buffer_bytes(text_buffer, v, old_count, value);
-      follow_value_change(v, old_value, value);
+      follow_value_change(v, old_count, text_byte_count(value), followable);
       // The whole write (a new section, its key line and the value) reaches the file at once.
       return held_file_changed(v, old_count, text_byte_count(value)) ? RESULT_OK : RESULT_FAILED;
     }
@@ -231,7 +280,7 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
     Text line = CRLF + key + "=";
     const char last_byte = text_buffer.data.empty() ? '\0' : text_buffer.data.back();
     insert_into_buffer(text_buffer, q, line);
-    follow_key_line_insert(q, key, last_byte);
+    follow_key_line_insert(q, key, last_byte, header_end);
     held_file_mark(q, 0, text_byte_count(line));
   }
 }

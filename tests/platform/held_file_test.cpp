@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "common/temp_folder.h"
+#include "platform/file_faults.h"
 #include "platform/files.h"
 #include "platform/redo_record.h"
 
@@ -28,7 +29,11 @@ class HeldFileTest : public ::testing::Test {
     ASSERT_EQ(stat(file_.c_str(), &st), 0);
     inode_ = st.st_ino;
   }
-  void TearDown() override { test_support::remove_temp_folder(dir_); }
+  void TearDown() override {
+    set_file_fault(FileFault::NONE);
+    set_held_file_records(HeldFileRecords::WHEN_A_KILL_COULD_TEAR);
+    test_support::remove_temp_folder(dir_);
+  }
 
   std::string record(int64_t offset, std::string_view bytes, int64_t new_length,
                      uint64_t inode = 0) const {
@@ -138,8 +143,9 @@ TEST_F(HeldFileTest, WritesGoFromTheOffsetAndCutOnlyWhatIsLeftOver) {
 }
 
 TEST_F(HeldFileTest, OnlyAChangeAKillCouldTearIsRecorded) {
-  // A kill cuts a write only between pages, so a change within one page with nothing to cut
-  // behind it goes without a record; every other change is recorded first.
+  // A kill cuts a write only between pages, of the file or of the memory the bytes come from, so a
+  // change within one page of each with nothing to cut behind it goes without a record; every
+  // other change is recorded first. The bytes are written from a chosen place in a page of memory.
   const int64_t page = sysconf(_SC_PAGESIZE);
   const int64_t length = 3 * page - 100;  // the last page part full
   const std::string start(static_cast<size_t>(length), 'a');
@@ -149,15 +155,19 @@ TEST_F(HeldFileTest, OnlyAChangeAKillCouldTearIsRecorded) {
     std::string bytes;
     int64_t new_length;
     bool recorded;
+    int64_t in_memory_page = 0;
   } cases[] = {
       {"the same length inside a page", page + 10, "bbbb", length, false},
       {"a longer tail inside the last page", length - 8, std::string(16, 'c'), length + 8, false},
       {"a line added at the end", length, "\r\nk=v", length + 5, false},
       {"bytes across a page boundary", page - 2, "dddd", length, true},
+      {"bytes across a page boundary of memory", page + 10, "gggg", length, true, page - 2},
       {"a tail moved over two pages", page - 8,
        std::string(static_cast<size_t>(length + 1 - (page - 8)), 'e'), length + 1, true},
       {"a shorter file", length - 4, "ff", length - 2, true},
   };
+  std::vector<char> memory(static_cast<size_t>(4 * page));
+  char* aligned = memory.data() + (page - reinterpret_cast<uintptr_t>(memory.data()) % page) % page;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(records_file());
@@ -165,7 +175,10 @@ TEST_F(HeldFileTest, OnlyAChangeAKillCouldTearIsRecorded) {
     Bytes contents;
     HeldFileLoad load = open_held_file(file_, contents);
     ASSERT_NE(load.file, 0);
-    EXPECT_TRUE(write_held_file(load.file, c.offset, c.bytes, c.new_length));
+    char* source = aligned + c.in_memory_page;
+    std::copy(c.bytes.begin(), c.bytes.end(), source);
+    EXPECT_TRUE(write_held_file(load.file, c.offset, std::string_view(source, c.bytes.size()),
+                                c.new_length));
     EXPECT_EQ(std::filesystem::exists(records_file()), c.recorded);
     std::string expected = start;
     expected.resize(static_cast<size_t>(std::max<int64_t>(c.offset + c.bytes.size(), length)));
@@ -174,6 +187,35 @@ TEST_F(HeldFileTest, OnlyAChangeAKillCouldTearIsRecorded) {
     EXPECT_EQ(test_support::read_disk_file(file_), expected);
     close_open_file(load.file);
   }
+}
+
+// Records of changes that failed wait one behind the other; once a change goes through they are
+// all finished. A record written later at the start of the record file, as long as the first of
+// them, must not run on into the finished ones behind it: replayed, they would undo the changes
+// made since.
+TEST_F(HeldFileTest, RecordsOfFinishedChangesAreNeverReplayedAgain) {
+  Bytes contents;
+  HeldFileLoad load = open_held_file(file_, contents);
+  ASSERT_NE(load.file, 0);
+  set_held_file_records(HeldFileRecords::ALWAYS);
+  for (const char* bytes : {"ab", "cd"}) {
+    set_file_fault(FileFault::WRITE_NO_SPACE, 1);  // the record passes, the file's write fails
+    EXPECT_FALSE(write_held_file(load.file, 2, bytes, 10));
+  }
+  EXPECT_TRUE(write_held_file(load.file, 2, "ef", 10));
+  set_held_file_records(HeldFileRecords::NEVER);
+  EXPECT_TRUE(write_held_file(load.file, 2, "zz", 10));
+  set_held_file_records(HeldFileRecords::ALWAYS);
+  set_file_fault(FileFault::WRITE_NO_SPACE, 1);
+  EXPECT_FALSE(write_held_file(load.file, 7, "gh", 10));
+  EXPECT_EQ(test_support::read_disk_file(file_), "01zz456789");
+  close_open_file(load.file);
+
+  load = open_held_file(file_, contents);
+  ASSERT_NE(load.file, 0);
+  EXPECT_EQ(contents, "01zz456gh9");
+  EXPECT_EQ(test_support::read_disk_file(file_), "01zz456gh9");
+  close_open_file(load.file);
 }
 
 }  // namespace

@@ -124,7 +124,10 @@ class CrashTest : public StoreTest {
     if (child != 0) return child;
     SettingsStore* store = create_settings_object();
     if (!store->open(file_)) _exit(2);
-    if (fault != platform::FileFault::NONE)
+    // Faults that cut a write anywhere need a record before every change; a cut between pages
+    // is what a kill makes, which the program's own choice of records must withstand.
+    if (fault != platform::FileFault::NONE &&
+        fault != platform::FileFault::WRITE_EXIT_AT_PAGE_BOUNDARY)
       platform::set_held_file_records(platform::HeldFileRecords::ALWAYS);
     platform::set_file_fault(fault, skip);
     progress_->ready = 1;
@@ -183,6 +186,27 @@ TEST_F(CrashTest, AWriterKilledAtRandomLeavesTheTextBeforeOrAfterItsEdit) {
     waitpid(child, &status, 0);
     expect_whole_after_reopen("kill " + std::to_string(trial) + " after " + std::to_string(delay) +
                               " us");
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The cut a kill makes, placed at a page boundary in the middle of one of the writer's writes,
+// with the records the program itself chooses: an edit that moves a long tail records only the
+// change, and the next open must rebuild the tail from the file as the cut left it.
+TEST_F(CrashTest, AWriterCutBetweenPagesOfAWriteLeavesTheTextBeforeOrAfterItsEdit) {
+  // Some writes go unrecorded, so an edit makes one to three writes: the skips spread over all.
+  std::mt19937 rng(13);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(2500);
+  for (int trial = 0; trial < 300 && Clock::now() < deadline; ++trial) {
+    const auto skip = static_cast<int32_t>(rng() % (2 * ops_.size()));
+    pid_t child = start_writer(platform::FileFault::WRITE_EXIT_AT_PAGE_BOUNDARY, skip);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string where = "cut at write " + std::to_string(skip + 1);
+    ASSERT_TRUE(WIFEXITED(status)) << where;
+    ASSERT_TRUE(WEXITSTATUS(status) == platform::FILE_FAULT_EXIT_STATUS || WEXITSTATUS(status) == 0)
+        << where;
+    expect_whole_after_reopen(where);
     if (HasFatalFailure()) return;
   }
 }

@@ -220,3 +220,66 @@ TEST_F(WriteFaultsTest, ASymbolicLinkAtAByteValueFileIsNotFollowed) {
 
 }  // namespace
 }  // namespace settings::testing
+
+namespace settings::testing {
+namespace {
+
+// The records the program chooses itself: an edit that moves a long tail records only the change,
+// which can rebuild the tail from a write cut between pages. A write that fails part way, unlike a
+// kill, may stop at any byte, and what it leaves must still be finished whole at the next open.
+class TailRecordFaultsTest : public StoreTest {
+ protected:
+  void TearDown() override {
+    platform::set_file_fault(FileFault::NONE);
+    StoreTest::TearDown();
+  }
+  // Three pages and more of settings lines, so that a change near the start moves a long tail.
+  static std::string long_text() {
+    std::string text = "[A]\r\nk=1";
+    for (int i = 0; text.size() < 14000; ++i)
+      text += "\r\nkey_" + std::to_string(i) + "=value " + std::to_string(i);
+    return text;
+  }
+};
+
+TEST_F(TailRecordFaultsTest, AWriteCutShortAndLeftByAClosingStoreIsFinishedAtTheNextOpen) {
+  Text p = open_with(long_text());
+  // The change's record goes through; the file's write stops halfway, at no page boundary.
+  platform::set_file_fault(FileFault::WRITE_SHORT, 1);
+  EXPECT_EQ(store_->write_value("A", "k", "a value longer than before"), RESULT_FAILED);
+  const Text after = store_->get_all_text();
+  platform::set_file_fault(FileFault::WRITE_NO_SPACE);  // the close's last try fails too
+  store_->close();
+  EXPECT_NE(disk(p), after);
+  ASSERT_TRUE(store_->open(p));
+  EXPECT_EQ(store_->get_all_text(), after);
+  EXPECT_EQ(disk(p), after);
+}
+
+TEST_F(TailRecordFaultsTest, AFileSizeLimitThatWouldCutTheTailLeavesTheFileWhole) {
+  const std::string text = long_text();
+  Text p = open_with(text);
+  const Text before = store_->get_all_text();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The limit lets the file grow by three bytes: the longer value's tail would be cut there,
+    // past the last page boundary. The writer then ends without closing, as a killed one does.
+    struct rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = text.size() + 3;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(store_->write_value("A", "k", "1 and more") == RESULT_FAILED ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  store_->close();
+  ASSERT_TRUE(store_->open(p));
+  EXPECT_EQ(store_->get_all_text(), before);
+  EXPECT_EQ(disk(p), before);
+}
+
+}  // namespace
+}  // namespace settings::testing

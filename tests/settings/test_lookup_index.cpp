@@ -112,8 +112,8 @@ class LookupIndexTest : public EditsTest {
   const Texts names_ = {"A",   "B",      "a",         "A B",  "",
                         "x=y", "A\r\nB", "[A",        "A]",   "]",
                         "\r",  "\n",     "long name", "\x1A", std::string(1, '\0')};
-  const Texts values_ = {"",  "1",  "22", "[x]",  "]",      "v\r\n[B]", "a\r\nk=2",
-                         "=", "[A", "\n", "\x1A", "333333", "value"};
+  const Texts values_ = {"",   "1",  "22",   "[x]",    "]",     "v\r\n[B]", "a\r\nk=2", "=",
+                         "[A", "\n", "\x1A", "333333", "value", "[A]",      "x[B]y"};
   const Texts line_kinds_ = {"[A]",
                              "[B]",
                              "[A] ",
@@ -238,9 +238,15 @@ class LookupIndexTest : public EditsTest {
         }
         if (pick(2) == 0) {
           // Searches of a few sections, the same on both stores: the second search of a text
-          // builds the index, so that the operation below works from it.
-          for (const Text section : {"A", "B", "a"}) {
+          // builds the index, so that the operation below works from it. The last section read
+          // keeps its key positions (found and missing keys alike) for the operation to follow.
+          Texts sections = {"A", "B", "a"};
+          std::swap(sections[pick(3)], sections[2]);
+          for (const Text& section : sections) {
             ASSERT_EQ(store_->read_value(section, "k"), plain->read_value(section, "k"));
+          }
+          for (const Text& key : {one_of(names_), one_of(names_)}) {
+            ASSERT_EQ(store_->read_value(sections[2], key), plain->read_value(sections[2], key));
           }
         }
         Op op = random_op();
@@ -305,6 +311,57 @@ TEST_F(LookupIndexTest, FollowsTheTextThroughWritesThatMoveLaterSections) {
       for (const Text k : {"x", "y", "new", "c", "d", "e", "k", "[E]\r\ne"}) {
         ASSERT_EQ(store_->read_value(s, k, "<d>"), plain->read_value(s, k, "<d>")) << s << "/" << k;
       }
+    }
+  }
+}
+
+// Deleting a key's line keeps the index and the key positions where they can follow it: a line
+// holding a bracketed name, a last line whose going unmakes the header above it, and a key holding
+// CR LF that the join of the lines around the deleted one now matches. Each case reads the text
+// first (building the index and the key positions of the deleted key's section), deletes, and
+// compares every read with a store that searches the text.
+TEST_F(LookupIndexTest, FollowsKeyLineDeletes) {
+  struct Case {
+    Text text, section, key;
+  };
+  const std::vector<Case> cases = {
+      {lines({"[A]", "k=[B]", "y=1", "[B]", "y=2"}), "A", "k"},
+      {lines({"[A]", "k=x[B]y", "[B]", "k=2", "[C]", "k=3"}), "A", "k"},
+      {lines({"[A]", "k=1", "[B]", "y=2"}), "B", "y"},
+      {lines({"[A]", "k=1", "[B]", "[C]", "y=2"}), "C", "y"},
+      {lines({"[A]", "x", "z=0", "k=1", "[B]", "k=2"}), "A", "z"},
+      {lines({"[A]", "x", "k=1", "[B]", "y=2"}), "A", "x\r\nk"},
+      {lines({"[B]", "y=0", "[A]", "q=1", "k=2", "[C]", "y=3"}), "A", "q"},
+  };
+  const Texts sections = {"A", "B", "C"};
+  const Texts keys = {"k", "y", "q", "z", "x\r\nk", "[B]"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(shown(c.text) + " delete " + c.section + "/" + shown(c.key));
+    StorePtr plain(create_settings_object());
+    plain->lookup_index_enabled = false;
+    store_->set_all_text(c.text);
+    plain->set_all_text(c.text);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const Text& s : sections) {
+        const Text& section = s == "C" ? c.section : s;  // the deleted key's section read last
+        for (const Text& k : keys) {
+          ASSERT_EQ(store_->read_value(section, k, "<d>"), plain->read_value(section, k, "<d>"));
+        }
+      }
+    }
+    ASSERT_EQ(store_->delete_key_or_section(c.section, c.key, true),
+              plain->delete_key_or_section(c.section, c.key, true));
+    ASSERT_EQ(shown(text()), shown(plain->text_buffer.data));
+    for (int32_t from : {1, 4, 9}) {
+      ASSERT_EQ(store_->find_section_header_between(from, INT32_MAX),
+                plain->find_section_header_between(from, INT32_MAX));
+    }
+    for (const Text& s : {c.section, Text("A"), Text("B"), Text("C")}) {
+      for (const Text& k : keys) {
+        ASSERT_EQ(store_->read_value(s, k, "<d>"), plain->read_value(s, k, "<d>")) << s << "/" << k;
+      }
+      ASSERT_EQ(store_->write_value(s, "n", "1", true), plain->write_value(s, "n", "1", true));
+      ASSERT_EQ(shown(text()), shown(plain->text_buffer.data));
     }
   }
 }
