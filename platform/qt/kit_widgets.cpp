@@ -100,10 +100,17 @@ KitButton::KitButton(Style style, QWidget* parent) : HoverButton(parent), style_
 
 void KitButton::setText(const QString& caption) {
   if (caption == caption_) return;
+  // A picture button draws no caption; a button not on screen is painted whole when it shows. In
+  // neither case is there a part to repaint, so the caption is not measured now (measuring loads
+  // the font, which would hold back the window being made).
+  if (style_ == Style::image || !isVisible()) {
+    caption_ = caption;
+    caption_size_ = QSizeF();
+    return;
+  }
   const QRect before = content_rect();
   caption_ = caption;
   caption_size_ = QSizeF();
-  if (style_ == Style::image) return;  // a picture button draws no caption
   update(before | content_rect());
 }
 
@@ -548,11 +555,21 @@ KitCombo::KitCombo(QWidget* parent) : QComboBox(parent) {
 
 void KitCombo::set_palette(const Palette& palette) {
   palette_ = palette;
-  view()->setStyleSheet(
-      QString("QAbstractItemView { border: 1px solid %1; background: white; outline: 0; "
-              "selection-background-color: %2; selection-color: white; padding: 2px; }")
-          .arg(palette.face_edge.name(), palette.accent.name()));
+  list_styled_ = false;
   update();
+}
+
+void KitCombo::showPopup() {
+  // The list is styled when it is first opened, not while the window is being made: styling it
+  // makes the popup and a style sheet, which would hold the window back.
+  if (!list_styled_) {
+    view()->setStyleSheet(
+        QString("QAbstractItemView { border: 1px solid %1; background: white; outline: 0; "
+                "selection-background-color: %2; selection-color: white; padding: 2px; }")
+            .arg(palette_.face_edge.name(), palette_.accent.name()));
+    list_styled_ = true;
+  }
+  QComboBox::showPopup();
 }
 
 void KitCombo::paintEvent(QPaintEvent*) {

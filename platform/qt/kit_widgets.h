@@ -172,12 +172,14 @@ class KitCombo : public QComboBox {
  public:
   explicit KitCombo(QWidget* parent);
   void set_palette(const Palette& palette);
+  void showPopup() override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
   Palette palette_;
+  bool list_styled_ = false;  // the open list shows the current palette
 };
 
 // ProgressbarEx: a rounded track with a fill of position / maximum; a maximum of 0 or below shows

@@ -1,6 +1,7 @@
 // What the window costs while it runs: the prompt box takes no focus (so blinks no caret), a tick
 // repaints only what changed, the window's cached background follows every change of its look,
 // and pictures are read by their own format.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -180,6 +181,44 @@ QByteArray encoded(const QImage& image, const char* format) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, format);
   return bytes;
+}
+
+// A caption changed while the button is off screen is measured afresh when it shows: it stands
+// where a button made with that caption puts it.
+TEST(KitButtonCaption, ChangedOffScreenStandsRightOnceShown) {
+  QWidget window;
+  window.resize(300, 100);
+  KitButton button(KitButton::Style::plain, &window);
+  button.setGeometry(10, 10, 280, 60);
+  button.setText(QStringLiteral("开始"));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QRect short_caption = button.content_rect();
+  window.hide();
+  button.setText(QStringLiteral("当前处于工作状态"));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  KitButton fresh(KitButton::Style::plain, &window);
+  fresh.setGeometry(10, 10, 280, 60);
+  fresh.setText(QStringLiteral("当前处于工作状态"));
+  EXPECT_EQ(button.content_rect(), fresh.content_rect());
+  EXPECT_GT(button.content_rect().width(), short_caption.width());
+}
+
+// A colour list's open list is styled when it opens (not while the window is made), in the
+// colours the list has when it opens.
+TEST(KitComboList, IsStyledWhenOpenedInTheCurrentColours) {
+  platform::qt::KitCombo combo(nullptr);
+  combo.addItem(QStringLiteral("淡蓝色系"));
+  combo.addItem(QStringLiteral("艳紫色系"));
+  for (const char* accent : {"#123456", "#a01b7c"}) {
+    SCOPED_TRACE(accent);
+    combo.set_palette(platform::qt::Palette::from_accent(QColor(accent)));
+    combo.showPopup();
+    EXPECT_TRUE(combo.view()->styleSheet().contains(QString::fromLatin1(accent)))
+        << combo.view()->styleSheet().toStdString();
+    combo.hidePopup();
+  }
 }
 
 TEST(PictureBytes, ReadByTheirSignatureNullForNoneOrGarbage) {
