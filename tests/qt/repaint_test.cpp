@@ -205,6 +205,31 @@ TEST(KitButtonCaption, ChangedOffScreenStandsRightOnceShown) {
   EXPECT_GT(button.content_rect().width(), short_caption.width());
 }
 
+// A wide button's face is its two rounded ends with the middle column between them: it shows
+// what a face just wide enough for its ends and one column shows, for the run button and a plain
+// one alike.
+TEST(KitButtonFace, AWideFaceIsItsEndsWithTheMiddleBetween) {
+  constexpr int END = 12;
+  for (const QSize size : {QSize(680, 240), QSize(92, 24)}) {
+    SCOPED_TRACE(size.width());
+    KitButton wide(KitButton::Style::super, nullptr);
+    wide.resize(size);
+    KitButton narrow(KitButton::Style::super, nullptr);
+    narrow.resize(2 * END + 1, size.height());
+    const QImage w = wide.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage n = narrow.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(w.size(), size);
+    int differing = 0;
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) {
+        const int from = x < END ? x : x >= size.width() - END ? x - size.width() + n.width() : END;
+        if (w.pixel(x, y) != n.pixel(from, y)) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 // A colour list's open list is styled when it opens (not while the window is made), in the
 // colours the list has when it opens.
 TEST(KitComboList, IsStyledWhenOpenedInTheCurrentColours) {
