@@ -73,7 +73,9 @@ run_once() {
   printf '[基本设置]\r\n软件主旨不再提示=真\r\n工作时间=0.1\r\n开始工作时缩到托盘=真\r\n工作结束提示=%s\r\n' "$prompt" |
     iconv -f UTF-8 -t GBK >"$(e2e_settings_file)"
   cp "$program" "$E2E_APP_DIR/duty_pause"
-  [ -f "$(dirname "$program")/duty_pause_sound.so" ] && cp "$(dirname "$program")/duty_pause_sound.so" "$E2E_APP_DIR/"
+  for helper in duty_pause_sound duty_pause_sound.so; do
+    [ -f "$(dirname "$program")/$helper" ] && cp "$(dirname "$program")/$helper" "$E2E_APP_DIR/"
+  done
   started="$(now_ms)"
   (cd "$E2E_APP_DIR" && HOME="$home" XDG_CACHE_HOME="$home/.cache" exec ./duty_pause >program.log 2>&1) &
   E2E_APP_PID=$!

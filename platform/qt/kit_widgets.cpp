@@ -29,6 +29,9 @@ QColor blend(const QColor& a, const QColor& b, double t) {
 const QColor kWhite(255, 255, 255);
 const QColor kDisabledText(160, 166, 172);
 const QColor kDisabledEdge(214, 218, 222);
+// How far in from each side a button face's rounded corners and their sheen reach (the largest
+// radius, 8, with its edge and antialiasing): further in, every column of a face is alike.
+constexpr int FACE_END_WIDTH = 12;
 
 // Draws a picture scaled down (never up) to fit `box`, centred.
 void draw_fitted(QPainter& p, const QPixmap& picture, const QRectF& box) {
@@ -100,10 +103,17 @@ KitButton::KitButton(Style style, QWidget* parent) : HoverButton(parent), style_
 
 void KitButton::setText(const QString& caption) {
   if (caption == caption_) return;
+  // A picture button draws no caption; a button not on screen is painted whole when it shows. In
+  // neither case is there a part to repaint, so the caption is not measured now (measuring loads
+  // the font, which would hold back the window being made).
+  if (style_ == Style::image || !isVisible()) {
+    caption_ = caption;
+    caption_size_ = QSizeF();
+    return;
+  }
   const QRect before = content_rect();
   caption_ = caption;
   caption_size_ = QSizeF();
-  if (style_ == Style::image) return;  // a picture button draws no caption
   update(before | content_rect());
 }
 
@@ -173,22 +183,38 @@ QRect KitButton::content_rect() const {
   return (l.picture.toAlignedRect().adjusted(-1, -1, 1, 1) | ink.toAlignedRect()) & rect();
 }
 
-const QPixmap& KitButton::face() {
+void KitButton::draw_face(QPainter& p) {
   const FaceKey key{size(),   devicePixelRatioF(),   isEnabled(), hovered(),
                     isDown(), palette_.accent.rgba()};
-  if (key == face_key_ && !face_.isNull()) return face_;
-  face_key_ = key;
-  face_ = QPixmap(size() * key.pixel_ratio);
-  face_.setDevicePixelRatio(key.pixel_ratio);
-  face_.fill(Qt::transparent);
-  QPainter p(&face_);
-  paint_face(p);
-  return face_;
+  const int w = width();
+  const int h = height();
+  const int kept = std::min(w, 2 * FACE_END_WIDTH + 1);
+  if (!(key == face_key_) || face_.isNull()) {
+    face_key_ = key;
+    face_ = QPixmap(QSize(kept, h) * key.pixel_ratio);
+    face_.setDevicePixelRatio(key.pixel_ratio);
+    face_.fill(Qt::transparent);
+    QPainter fp(&face_);
+    paint_face(fp, QSizeF(kept, h));
+  }
+  if (kept == w) {
+    p.drawPixmap(0, 0, face_);
+    return;
+  }
+  const qreal ratio = face_.devicePixelRatio();
+  const auto columns = [ratio, h](int x, int width) {
+    return QRectF(x * ratio, 0, width * ratio, h * ratio);
+  };
+  p.drawPixmap(QRectF(0, 0, FACE_END_WIDTH, h), face_, columns(0, FACE_END_WIDTH));
+  p.drawPixmap(QRectF(FACE_END_WIDTH, 0, w - 2 * FACE_END_WIDTH, h), face_,
+               columns(FACE_END_WIDTH, 1));
+  p.drawPixmap(QRectF(w - FACE_END_WIDTH, 0, FACE_END_WIDTH, h), face_,
+               columns(FACE_END_WIDTH + 1, FACE_END_WIDTH));
 }
 
-void KitButton::paint_face(QPainter& p) {
+void KitButton::paint_face(QPainter& p, const QSizeF& size) {
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const QRectF r = QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5);
   const bool enabled = isEnabled();
   const bool down = isDown();
   const bool is_hero = hero();
@@ -267,7 +293,7 @@ void KitButton::paintEvent(QPaintEvent*) {
     paint_image_button(p, QRectF(rect()));
     return;
   }
-  p.drawPixmap(0, 0, face());
+  draw_face(p);
 
   const bool enabled = isEnabled();
   const Layout l = layout();
@@ -548,11 +574,21 @@ KitCombo::KitCombo(QWidget* parent) : QComboBox(parent) {
 
 void KitCombo::set_palette(const Palette& palette) {
   palette_ = palette;
-  view()->setStyleSheet(
-      QString("QAbstractItemView { border: 1px solid %1; background: white; outline: 0; "
-              "selection-background-color: %2; selection-color: white; padding: 2px; }")
-          .arg(palette.face_edge.name(), palette.accent.name()));
+  list_styled_ = false;
   update();
+}
+
+void KitCombo::showPopup() {
+  // The list is styled when it is first opened, not while the window is being made: styling it
+  // makes the popup and a style sheet, which would hold the window back.
+  if (!list_styled_) {
+    view()->setStyleSheet(
+        QString("QAbstractItemView { border: 1px solid %1; background: white; outline: 0; "
+                "selection-background-color: %2; selection-color: white; padding: 2px; }")
+            .arg(palette_.face_edge.name(), palette_.accent.name()));
+    list_styled_ = true;
+  }
+  QComboBox::showPopup();
 }
 
 void KitCombo::paintEvent(QPaintEvent*) {

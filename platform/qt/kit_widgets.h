@@ -82,10 +82,11 @@ class KitButton : public HoverButton {
   Layout layout() const;
   QSizeF caption_size() const;
   bool hero() const { return style_ == Style::super && height() >= 48; }
-  // The face (fill, edge and sheen) for the current size, state and colours, drawn once per
-  // change of those instead of on every repaint.
-  const QPixmap& face();
-  void paint_face(class QPainter& p);
+  // Draws the face (fill, edge and sheen) for the current size, state and colours from a picture
+  // made once per change of those instead of on every repaint. Away from its rounded ends every
+  // column of a face is alike, so the picture holds the two ends and one middle column only.
+  void draw_face(class QPainter& p);
+  void paint_face(class QPainter& p, const QSizeF& size);
   void paint_image_button(class QPainter& p, const QRectF& r);
   Style style_;
   QString caption_;
@@ -172,12 +173,14 @@ class KitCombo : public QComboBox {
  public:
   explicit KitCombo(QWidget* parent);
   void set_palette(const Palette& palette);
+  void showPopup() override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
   Palette palette_;
+  bool list_styled_ = false;  // the open list shows the current palette
 };
 
 // ProgressbarEx: a rounded track with a fill of position / maximum; a maximum of 0 or below shows

@@ -27,6 +27,11 @@ namespace platform::qt {
 namespace {
 
 // Dynamic properties a component widget keeps of the model's state that decides how it shows.
+// A tray icon waiting for its window to be on screen looks every few milliseconds, for at most
+// this long.
+constexpr int TRAY_WAIT_STEP_MS = 10;
+constexpr int TRAY_WAIT_STEPS = 200;
+
 constexpr const char* kVisible = "kit_visible";
 constexpr const char* kShown = "kit_element_shown";
 constexpr const char* kDisabled = "kit_disabled";
@@ -706,28 +711,68 @@ QWidget* QtRuntime::component_widget(ComponentAddress address) const {
 
 void QtRuntime::show_tray_icon(int32_t window, const Bytes& icon, const Text& tip) {
   on_ui([this, window, icon, tip] {
-    if (windows_.count(window) == 0) return;
-    if (tray_ == nullptr) {
-      tray_ = new QSystemTrayIcon(this);
-      qApp->installEventFilter(new TrayClickFilter(tray_, [this](int code) {
-        user_event({tray_window_, 0}, Event::tray_clicked, code);
-      }));
-      // Only where the icon is not Qt's own tray window (a desktop's tray service).
-      connect(tray_, &QSystemTrayIcon::activated, this,
-              [this](QSystemTrayIcon::ActivationReason reason) {
-                int32_t code = 0;
-                if (reason == QSystemTrayIcon::Trigger) code = 1;
-                if (reason == QSystemTrayIcon::DoubleClick) code = 2;
-                if (reason == QSystemTrayIcon::Context) code = 3;
-                if (code != 0) user_event({tray_window_, 0}, Event::tray_clicked, code);
-              });
+    auto it = windows_.find(window);
+    if (it == windows_.end() || !it->second.widget) return;
+    // Asked for while the window is being made (it is to be shown but is not on screen yet): the
+    // icon follows as soon as the window is on screen, so that making it (and, without a session
+    // bus, Qt's search for one) does not hold the window back.
+    const QWindow* handle = it->second.widget->windowHandle();
+    const bool on_screen = handle != nullptr && handle->isExposed();
+    if (get_int_of({window, 0}, Prop::visible) != 0 && !on_screen) {
+      const bool scheduled = pending_tray_.has_value();
+      pending_tray_ = PendingTray{window, icon, tip};
+      if (!scheduled) {
+        QTimer::singleShot(0, this, [this] { put_up_tray_icon_once_window_shown(0); });
+      }
+      return;
     }
-    tray_window_ = window;
-    const QPixmap picture = pixmap_of(icon);
-    tray_->setIcon(picture.isNull() ? default_icon() : QIcon(picture));
-    tray_->setToolTip(shown_text(tip));
-    tray_->show();
+    pending_tray_.reset();
+    put_up_tray_icon(window, icon, tip);
   });
+}
+
+void QtRuntime::put_up_tray_icon_once_window_shown(int attempt) {
+  if (!pending_tray_) return;
+  auto it = windows_.find(pending_tray_->window);
+  if (it == windows_.end() || !it->second.widget) {
+    pending_tray_.reset();  // the window went first
+    return;
+  }
+  const QWindow* handle = it->second.widget->windowHandle();
+  const bool waiting = get_int_of({pending_tray_->window, 0}, Prop::visible) != 0 &&
+                       (handle == nullptr || !handle->isExposed());
+  // A window that never gets on screen does not keep the icon away for long.
+  if (waiting && attempt < TRAY_WAIT_STEPS) {
+    QTimer::singleShot(TRAY_WAIT_STEP_MS, this,
+                       [this, attempt] { put_up_tray_icon_once_window_shown(attempt + 1); });
+    return;
+  }
+  const PendingTray tray = std::move(*pending_tray_);
+  pending_tray_.reset();
+  put_up_tray_icon(tray.window, tray.icon, tray.tip);
+}
+
+void QtRuntime::put_up_tray_icon(int32_t window, const Bytes& icon, const Text& tip) {
+  if (tray_ == nullptr) {
+    tray_ = new QSystemTrayIcon(this);
+    qApp->installEventFilter(new TrayClickFilter(tray_, [this](int code) {
+      user_event({tray_window_, 0}, Event::tray_clicked, code);
+    }));
+    // Only where the icon is not Qt's own tray window (a desktop's tray service).
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+              int32_t code = 0;
+              if (reason == QSystemTrayIcon::Trigger) code = 1;
+              if (reason == QSystemTrayIcon::DoubleClick) code = 2;
+              if (reason == QSystemTrayIcon::Context) code = 3;
+              if (code != 0) user_event({tray_window_, 0}, Event::tray_clicked, code);
+            });
+  }
+  tray_window_ = window;
+  const QPixmap picture = pixmap_of(icon);
+  tray_->setIcon(picture.isNull() ? default_icon() : QIcon(picture));
+  tray_->setToolTip(shown_text(tip));
+  tray_->show();
 }
 
 void QtRuntime::give_focus(int32_t window) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/runtime.h"
@@ -132,6 +133,9 @@ class QtRuntime : public QObject, public Runtime {
     }
   }
   // Runs on the UI thread and waits for the result (none once shutting down).
+  void put_up_tray_icon(int32_t window, const Bytes& icon, const Text& tip);
+  void put_up_tray_icon_once_window_shown(int attempt);
+
   template <typename R, typename F>
   R on_ui_blocking(F&& f) {
     if (on_ui_thread()) return f();
@@ -146,6 +150,13 @@ class QtRuntime : public QObject, public Runtime {
   std::map<std::string, TimerEntry> timers_;
   QSystemTrayIcon* tray_ = nullptr;
   int32_t tray_window_ = 0;
+  // A tray icon asked for while its window was being made waits until the window is on screen.
+  struct PendingTray {
+    int32_t window;
+    Bytes icon;
+    Text tip;
+  };
+  std::optional<PendingTray> pending_tray_;
   std::unique_ptr<SoundPlayer> sounds_;
   std::unique_ptr<QTranslator> qt_texts_;
   QEventLoop* main_loop_ = nullptr;

@@ -1,141 +1,264 @@
 #include "platform/qt/sound_player.h"
 
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QLibrary>
-#include <QThread>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
+#include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
-#include "platform/qt/sound_engine.h"
+#include "platform/qt/child_process.h"
+#include "platform/qt/sound_helper_protocol.h"
 
 namespace platform::qt {
 namespace {
 
-// The sound thread starts once a shown window has been exposed, looking every few milliseconds
-// for at most this long; a window that never gets exposed does not keep the sounds away.
+// Helpers start once a shown window has been exposed, looking every few milliseconds for at most
+// this long; a window that never gets exposed does not keep the sounds away.
 constexpr int WINDOW_WAIT_STEP_MS = 10;
 constexpr int WINDOW_WAIT_STEPS = 200;
-// At the end the sound thread gets this long to stop its sounds; an audio server that hangs is
-// left behind rather than waited for.
-constexpr unsigned long SHUTDOWN_WAIT_MS = 2000;
+// A helper whose report pipe has closed is looked at again this often until it can be reaped.
+constexpr int REAP_STEP_MS = 2;
+// At the end a killed helper gets this long to be reaped; one stuck in the kernel is left behind.
+constexpr int SHUTDOWN_REAP_MS = 2000;
+
+// The WAV data as a file in memory, handed to the helper as its standard input: nothing is
+// written to disk and nothing is left behind, whichever way the helper ends. -1 when it cannot
+// be made.
+int wav_in_memory(const QByteArray& wav) {
+  const int fd = memfd_create("duty_pause_wav", MFD_CLOEXEC);
+  if (fd < 0) return -1;
+  qsizetype written = 0;
+  while (written < wav.size()) {
+    const ssize_t n = write(fd, wav.constData() + written, size_t(wav.size() - written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return -1;
+    }
+    written += n;
+  }
+  // Read from its start, whether through the descriptor or by opening it again.
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
 
 }  // namespace
 
-struct SoundPlayer::ThreadSide {
-  QString module_path;
-  SoundCounters counters;
-  std::atomic<bool> module_loaded{false};
-  SoundEngine* engine = nullptr;  // sound thread only
+struct SoundPlayer::Helper {
+  Request request;
+  pid_t pid = -1;
+  int report_fd = -1;
+  QSocketNotifier* notifier = nullptr;
+  std::string partial_line;
 };
 
-SoundPlayer::SoundPlayer(QObject* parent, QString module_path)
-    : QObject(parent), side_(new ThreadSide), thread_(new QThread), worker_(new QObject) {
-  side_->module_path = module_path.isEmpty() ? default_module_path() : std::move(module_path);
-  thread_->setObjectName(QStringLiteral("sound"));
-  worker_->moveToThread(thread_);
-  // The first thing the thread does: load the module and make the engine.
-  post([side = side_] {
-    QLibrary library(side->module_path);
-    auto make = reinterpret_cast<MakeSoundEngine>(library.resolve(MAKE_SOUND_ENGINE));
-    if (make != nullptr) side->engine = make(&side->counters);
-    side->module_loaded = side->engine != nullptr;
-    if (side->engine == nullptr) side->counters.output_available = 0;
-    // The library stays loaded for the program's life: the engine and Qt's media back end
-    // keep threads and objects of their own.
-  });
-}
+SoundPlayer::SoundPlayer(QObject* parent, QString helper_path)
+    : QObject(parent),
+      helper_path_(helper_path.isEmpty() ? default_helper_path() : std::move(helper_path)) {}
 
 SoundPlayer::~SoundPlayer() {
-  if (started_) {
-    post([side = side_] {
-      delete side->engine;
-      side->engine = nullptr;
-      QThread::currentThread()->quit();
-    });
-    // A thread stuck in the audio server is left running with what it uses: the process is
-    // ending.
-    if (!thread_->wait(SHUTDOWN_WAIT_MS)) return;
+  for (const std::unique_ptr<Helper>& helper : helpers_) kill_child_group(helper->pid);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(SHUTDOWN_REAP_MS);
+  for (const std::unique_ptr<Helper>& helper : helpers_) {
+    delete helper->notifier;
+    close(helper->report_fd);
+    while (waitpid(helper->pid, nullptr, WNOHANG) == 0 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
-  delete worker_;
-  delete thread_;
-  delete side_;
 }
 
-bool SoundPlayer::audio_output_available() const { return side_->counters.output_available == 1; }
-int SoundPlayer::wav_playing() const { return side_->counters.wav_outstanding; }
-bool SoundPlayer::mp3_playing() const {
-  return side_->counters.mp3_requested != side_->counters.mp3_over;
-}
-int SoundPlayer::mp3_plays_begun() const { return side_->counters.mp3_plays_begun; }
-bool SoundPlayer::module_loaded() const { return side_->module_loaded; }
+bool SoundPlayer::audio_output_available() const { return output_available_ == 1; }
+int SoundPlayer::wav_playing() const { return wav_outstanding_; }
+bool SoundPlayer::mp3_playing() const { return mp3_requested_ != mp3_over_; }
+int SoundPlayer::mp3_plays_begun() const { return mp3_plays_begun_; }
+bool SoundPlayer::helper_started() const { return helper_started_; }
+int SoundPlayer::helpers_running() const { return helpers_running_; }
 
-QString SoundPlayer::default_module_path() {
+QString SoundPlayer::default_helper_path() {
   const QString beside =
-      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(SOUND_MODULE_NAME));
-  if (QFileInfo(beside).isFile()) return beside;
-  return QStringLiteral(SOUND_MODULE_BUILT);
+      QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(SOUND_HELPER_NAME));
+  if (QFileInfo(beside).isExecutable()) return beside;
+  return QStringLiteral(SOUND_HELPER_BUILT);
 }
 
 template <typename F>
 void SoundPlayer::post(F&& f) {
-  QMetaObject::invokeMethod(worker_, std::forward<F>(f), Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
 }
 
 void SoundPlayer::play_wav(const QByteArray& wav) {
-  ++side_->counters.wav_outstanding;
-  post([side = side_, wav] {
-    if (side->engine != nullptr) {
-      side->engine->play_wav(wav);
-    } else {
-      --side->counters.wav_outstanding;
-    }
-  });
+  ++wav_outstanding_;
+  post([this, wav] { carry_out({Kind::wav, wav, {}, 1, 0}); });
   start_soon();
 }
 
 void SoundPlayer::play_mp3(const QString& path, int count) {
   {
-    // Numbered and queued in one step, so the sound thread sees the numbers in order.
+    // Numbered and queued in one step, so that they are carried out in the order of their numbers.
     std::lock_guard lock(request_mutex_);
-    const uint64_t request = ++side_->counters.mp3_requested;
-    post([side = side_, path, count, request] {
-      if (side->engine != nullptr) {
-        side->engine->play_mp3(path, count, request);
-      } else if (side->counters.mp3_over < request) {
-        side->counters.mp3_over = request;
-      }
-    });
+    const uint64_t number = ++mp3_requested_;
+    post([this, path, count, number] { carry_out({Kind::mp3, {}, path, count, number}); });
   }
   start_soon();
 }
 
 void SoundPlayer::stop_all() {
   if (!start_requested_) return;  // nothing was ever asked to play
-  post([side = side_] {
-    if (side->engine != nullptr) side->engine->stop_all();
-  });
+  post([this] { stop_everything(); });
 }
 
 bool SoundPlayer::wait_until_ready(int timeout_ms) {
   start_now();
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);  // requests already made
+  // Nothing is playing that would look: a helper that only looks.
+  if (output_available_ < 0 && helpers_.empty()) start_helper({Kind::probe, {}, {}, 0, 0});
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (side_->counters.output_available < 0) {
+  while (output_available_ < 0) {
     if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+void SoundPlayer::carry_out(Request request) {
+  if (!started_) {
+    waiting_.push_back(std::move(request));
+    return;
+  }
+  if (request.kind == Kind::mp3) {
+    // One MP3 at a time: a new request stops the one playing, whether or not it can play itself.
+    for (const std::unique_ptr<Helper>& helper : helpers_) {
+      if (helper->request.kind == Kind::mp3) kill_child_group(helper->pid);
+    }
+    mp3_plays_begun_ = 0;
+    if (request.count < 1 || request.path.isEmpty() || !QFileInfo(request.path).isFile()) {
+      settle(request);
+      return;
+    }
+  } else if (request.wav.isEmpty()) {
+    settle(request);
+    return;
+  }
+  start_helper(std::move(request));
+}
+
+void SoundPlayer::start_helper(Request request) {
+  std::vector<std::string> args;
+  int input_fd = -1;
+  const std::string parent = std::to_string(getpid());
+  if (request.kind == Kind::mp3) {
+    args = {SOUND_MODE_MP3, parent, QFile::encodeName(request.path).toStdString(),
+            std::to_string(request.count)};
+  } else if (request.kind == Kind::probe) {
+    args = {SOUND_MODE_PROBE, parent};
+  } else {
+    args = {SOUND_MODE_WAV, parent};
+    input_fd = wav_in_memory(request.wav);
+    request.wav.clear();  // the helper has its own copy
+    if (input_fd < 0) {
+      settle(request);
+      return;
+    }
+  }
+  const ChildProcess child =
+      spawn_child(QFile::encodeName(helper_path_).toStdString(), args, input_fd, SOUND_REPORT_FD);
+  if (input_fd >= 0) close(input_fd);
+  if (child.pid < 0) {
+    if (output_available_ < 0) output_available_ = 0;
+    settle(request);
+    return;
+  }
+  helper_started_ = true;
+  ++helpers_running_;
+  auto helper = std::make_unique<Helper>();
+  helper->request = std::move(request);
+  helper->pid = child.pid;
+  helper->report_fd = child.report_fd;
+  helper->notifier = new QSocketNotifier(child.report_fd, QSocketNotifier::Read, this);
+  Helper* raw = helper.get();
+  connect(helper->notifier, &QSocketNotifier::activated, this, [this, raw] { read_reports(raw); });
+  helpers_.push_back(std::move(helper));
+}
+
+void SoundPlayer::read_reports(Helper* helper) {
+  char buffer[256];
+  for (;;) {
+    const ssize_t n = read(helper->report_fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) break;  // the helper has ended
+    helper->partial_line.append(buffer, size_t(n));
+    size_t end;
+    while ((end = helper->partial_line.find('\n')) != std::string::npos) {
+      const std::string line = helper->partial_line.substr(0, end);
+      helper->partial_line.erase(0, end + 1);
+      const std::string output_prefix = std::string(SOUND_REPORT_OUTPUT) + " ";
+      if (line.rfind(output_prefix, 0) == 0) {
+        output_available_ = line.substr(output_prefix.size()) == "1" ? 1 : 0;
+      } else if (line == SOUND_REPORT_BEGUN && helper->request.kind == Kind::mp3 &&
+                 helper->request.number == mp3_requested_) {
+        ++mp3_plays_begun_;
+      }
+    }
+  }
+  helper->notifier->setEnabled(false);
+  reap(helper, 0);
+}
+
+void SoundPlayer::reap(Helper* helper, int attempt) {
+  const pid_t reaped = waitpid(helper->pid, nullptr, WNOHANG);
+  if (reaped == 0) {
+    // Its pipe closed as it ended; it is not quite gone yet.
+    QTimer::singleShot(REAP_STEP_MS * (attempt < 50 ? 1 : 10), this,
+                       [this, helper, attempt] { reap(helper, attempt + 1); });
+    return;
+  }
+  helper->notifier->deleteLater();  // its signal may be running
+  close(helper->report_fd);
+  --helpers_running_;
+  // A helper that ended without saying whether there is an output has played nothing.
+  if (output_available_ < 0) output_available_ = 0;
+  settle(helper->request);
+  for (auto it = helpers_.begin(); it != helpers_.end(); ++it) {
+    if (it->get() == helper) {
+      helpers_.erase(it);
+      break;
+    }
+  }
+}
+
+void SoundPlayer::settle(const Request& request) {
+  if (request.kind == Kind::wav) {
+    --wav_outstanding_;
+  } else if (request.kind == Kind::mp3 && mp3_over_ < request.number) {
+    mp3_over_ = request.number;
+  }
+}
+
+void SoundPlayer::stop_everything() {
+  for (const Request& request : waiting_) settle(request);
+  waiting_.clear();
+  // Each settles when its process has ended.
+  for (const std::unique_ptr<Helper>& helper : helpers_) kill_child_group(helper->pid);
 }
 
 void SoundPlayer::start_soon() {
   if (start_requested_.exchange(true)) return;
   // From the UI thread's loop: by then the window that is being made has been shown.
-  QMetaObject::invokeMethod(
-      this, [this] { start_when_window_shown(0); }, Qt::QueuedConnection);
+  post([this] { start_when_window_shown(0); });
 }
 
 void SoundPlayer::start_when_window_shown(int attempt) {
@@ -154,8 +277,11 @@ void SoundPlayer::start_when_window_shown(int attempt) {
 
 void SoundPlayer::start_now() {
   start_requested_ = true;
-  if (started_.exchange(true)) return;
-  thread_->start();
+  if (started_) return;
+  started_ = true;
+  std::vector<Request> waiting;
+  waiting.swap(waiting_);
+  for (Request& request : waiting) carry_out(std::move(request));
 }
 
 }  // namespace platform::qt

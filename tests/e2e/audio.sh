@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sound really reaches the audio output, judged by what a private PulseAudio server's null sink
 # received (its monitor recorded), never by the player's state. The built-in WAV from memory and
-# an MP3 played three times in a row are heard; stopping all sound cuts the MP3 short; the real
-# program plays its welcome sound at start, a chosen ringtone once at the end of work and the
-# built-in rest-end ringtone five times in a row at the end of a rest; with no audio server at all
-# nothing hangs. The periods last 6 s (the program reads the minutes as a number: "0.1").
+# an MP3 played three times in a row are heard; stopping all sound cuts the MP3 short; a program
+# killed outright leaves no sound playing; the real program plays its welcome sound at start, a
+# chosen ringtone once at the end of work and the built-in rest-end ringtone five times in a row at
+# the end of a rest; with no audio server at all nothing hangs. The periods last 6 s (the program reads the minutes as a number: "0.1").
 set -u
 . "$(dirname "$0")/lib.sh"
 
@@ -71,6 +71,29 @@ heard="$(e2e_audio_seconds "$E2E_TMP/stop.raw" $LEVEL)"
 e2e_log "MP3 stopped: audible $heard s"
 at_least "$heard" 0.1 || e2e_fail "the MP3 to be stopped was never heard"
 at_least 1.8 "$heard" || e2e_fail "stopping all sound did not end the MP3 ($heard s heard)"
+
+# A program killed outright takes its sound with it: the helper playing its MP3 (ten plays' worth
+# in one file) ends at once, not when the file is over.
+for _ in 1 2 3 4 5 6 7 8 9 10; do cat "$mp3"; done >"$E2E_TMP/long.mp3"
+QT_QPA_PLATFORM=offscreen "$E2E_PROBE" mp3 "$E2E_TMP/long.mp3" 1 >/dev/null 2>>"$E2E_TMP/probe.log" &
+probe_pid=$!
+helper=""
+for _ in $(seq 1 200); do
+  helper="$(cat /proc/$probe_pid/task/*/children 2>/dev/null | tr ' ' '\n' | grep . | head -1)"
+  [ -n "$helper" ] && break
+  sleep 0.05
+done
+[ -n "$helper" ] || e2e_fail "the probe started no sound helper"
+sleep 1
+kill -9 "$probe_pid"
+wait "$probe_pid" 2>/dev/null
+for _ in $(seq 1 50); do
+  state="$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$helper/stat" 2>/dev/null)"
+  [ -z "$state" ] || [ "$state" = Z ] && break
+  sleep 0.1
+done
+[ -z "$state" ] || [ "$state" = Z ] || e2e_fail "the sound helper $helper outlived its killed program"
+e2e_log "a killed program's sound helper ended with it"
 
 # The real program, on a first start of the sound stack (empty caches): the welcome sound at
 # start; work ends with the chosen ringtone, once; a rest ends with the built-in one, five times.

@@ -1,6 +1,7 @@
 // What the window costs while it runs: the prompt box takes no focus (so blinks no caret), a tick
 // repaints only what changed, the window's cached background follows every change of its look,
 // and pictures are read by their own format.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -180,6 +181,69 @@ QByteArray encoded(const QImage& image, const char* format) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, format);
   return bytes;
+}
+
+// A caption changed while the button is off screen is measured afresh when it shows: it stands
+// where a button made with that caption puts it.
+TEST(KitButtonCaption, ChangedOffScreenStandsRightOnceShown) {
+  QWidget window;
+  window.resize(300, 100);
+  KitButton button(KitButton::Style::plain, &window);
+  button.setGeometry(10, 10, 280, 60);
+  button.setText(QStringLiteral("开始"));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QRect short_caption = button.content_rect();
+  window.hide();
+  button.setText(QStringLiteral("当前处于工作状态"));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  KitButton fresh(KitButton::Style::plain, &window);
+  fresh.setGeometry(10, 10, 280, 60);
+  fresh.setText(QStringLiteral("当前处于工作状态"));
+  EXPECT_EQ(button.content_rect(), fresh.content_rect());
+  EXPECT_GT(button.content_rect().width(), short_caption.width());
+}
+
+// A wide button's face is its two rounded ends with the middle column between them: it shows
+// what a face just wide enough for its ends and one column shows, for the run button and a plain
+// one alike.
+TEST(KitButtonFace, AWideFaceIsItsEndsWithTheMiddleBetween) {
+  constexpr int END = 12;
+  for (const QSize size : {QSize(680, 240), QSize(92, 24)}) {
+    SCOPED_TRACE(size.width());
+    KitButton wide(KitButton::Style::super, nullptr);
+    wide.resize(size);
+    KitButton narrow(KitButton::Style::super, nullptr);
+    narrow.resize(2 * END + 1, size.height());
+    const QImage w = wide.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage n = narrow.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(w.size(), size);
+    int differing = 0;
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) {
+        const int from = x < END ? x : x >= size.width() - END ? x - size.width() + n.width() : END;
+        if (w.pixel(x, y) != n.pixel(from, y)) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// A colour list's open list is styled when it opens (not while the window is made), in the
+// colours the list has when it opens.
+TEST(KitComboList, IsStyledWhenOpenedInTheCurrentColours) {
+  platform::qt::KitCombo combo(nullptr);
+  combo.addItem(QStringLiteral("淡蓝色系"));
+  combo.addItem(QStringLiteral("艳紫色系"));
+  for (const char* accent : {"#123456", "#a01b7c"}) {
+    SCOPED_TRACE(accent);
+    combo.set_palette(platform::qt::Palette::from_accent(QColor(accent)));
+    combo.showPopup();
+    EXPECT_TRUE(combo.view()->styleSheet().contains(QString::fromLatin1(accent)))
+        << combo.view()->styleSheet().toStdString();
+    combo.hidePopup();
+  }
 }
 
 TEST(PictureBytes, ReadByTheirSignatureNullForNoneOrGarbage) {

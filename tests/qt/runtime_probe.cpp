@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   }
   std::printf("audio output: %s\n", sounds.audio_output_available() ? "yes" : "no");
   std::printf("plays begun: %d\n", sounds.mp3_plays_begun());
-  std::printf("played: %s, %lld ms\n", sounds.module_loaded() ? "yes" : "no",
+  std::printf("played: %s, %lld ms\n", sounds.helper_started() ? "yes" : "no",
               static_cast<long long>(clock.elapsed()));
   platform::install_runtime(nullptr);
   return 0;

@@ -1,4 +1,5 @@
 // What the user does to the widgets reaches the model and raises the kit's events.
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QSystemTrayIcon>
@@ -136,8 +137,9 @@ TEST_F(QtRuntimeTest, ChoosingAnItemRaisesItemChosenWithTheNewItem) {
 TEST_F(QtRuntimeTest, TrayClicksCarryTheirCodes) {
   load();
   runtime->show_tray_icon(WINDOW, platform::Bytes(), gbk("澄枫·劳逸钟"));
+  // The icon follows once the window is on screen.
+  ASSERT_TRUE(wait_until([this] { return runtime->tray_icon() != nullptr; }, 10'000));
   QSystemTrayIcon* tray = runtime->tray_icon();
-  ASSERT_NE(tray, nullptr);
   EXPECT_EQ(tray->toolTip(), QString::fromUtf8("澄枫·劳逸钟"));
   EXPECT_FALSE(tray->icon().isNull());  // a picture of its own when the window has no icon
   for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick,
@@ -152,9 +154,34 @@ TEST_F(QtRuntimeTest, TrayClicksCarryTheirCodes) {
   EXPECT_EQ(codes, (std::vector<int32_t>{1, 2, 3}));
 }
 
+// Asked for while the window is being made, the icon does not hold the window back: it comes up
+// once the window is on screen; a window that goes first takes the waiting icon with it.
+TEST_F(QtRuntimeTest, ATrayIconAskedForWhileTheWindowIsMadeFollowsItOnScreen) {
+  load([this] { runtime->show_tray_icon(WINDOW, platform::Bytes(), gbk("提示")); });
+  EXPECT_EQ(runtime->tray_icon(), nullptr) << "the tray icon was made before the window showed";
+  ASSERT_TRUE(wait_until([this] { return runtime->tray_icon() != nullptr; }, 10'000));
+  EXPECT_TRUE(window->windowHandle()->isExposed());
+  EXPECT_TRUE(runtime->tray_icon()->isVisible());
+  EXPECT_EQ(runtime->tray_icon()->toolTip(), QString::fromUtf8("提示"));
+  // Once the window is on screen, a new tip takes effect at once.
+  runtime->show_tray_icon(WINDOW, platform::Bytes(), gbk("新提示"));
+  EXPECT_EQ(runtime->tray_icon()->toolTip(), QString::fromUtf8("新提示"));
+}
+
+TEST_F(QtRuntimeTest, AWindowClosedBeforeItsTrayIconCameUpTakesItAlong) {
+  load([this] { runtime->show_tray_icon(WINDOW, platform::Bytes(), gbk("提示")); });
+  QTest::mouseClick(window->close_button(), Qt::LeftButton);
+  ASSERT_FALSE(runtime->model().window_exists(WINDOW));
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(runtime->tray_icon(), nullptr);
+}
+
 TEST_F(QtRuntimeTest, CloseControlAsksThenDestroysTheWindow) {
   load();
   runtime->show_tray_icon(WINDOW, platform::Bytes(), gbk("提示"));
+  ASSERT_TRUE(wait_until([this] { return runtime->tray_icon() != nullptr; }, 10'000));
   QTest::mouseClick(window->close_button(), Qt::LeftButton);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].event, Event::close_query);
