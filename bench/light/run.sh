@@ -5,8 +5,8 @@
 #   - start to window mapped (exec to the X MapNotify of the first window of 100 x 64 or more)
 #   - RSS and PSS at 10 s (ready) and while counting (at 60 s; --quick: at the end of counting),
 #     and the font files each has mapped
-#   - CPU (utime + stime, ms) and wakeups (voluntary + involuntary context switches of every
-#     thread) per minute, ready with the window focused, and while a work period counts
+#   - CPU (time run by every thread, ms) and wakeups (voluntary + involuntary context switches of
+#     every thread) per minute, ready with the window focused, and while a work period counts
 #   - the program only: how late a 1-minute work period's end shows (the progress bar empties),
 #     each time on a first start with a fresh home folder (cold caches)
 #
@@ -128,20 +128,25 @@ sleep_until() {  # sleep_until SECONDS: since the launch
   return 0
 }
 
-cpu_ms() {  # utime + stime of the whole process (threads that ended included), in ms
-  awk -v hz="$(getconf CLK_TCK)" '{ sub(/.*\) /, ""); print ($12 + $13) * 1000 / hz }' "/proc/$APP_PID/stat"
-}
-
-switches() {  # FILE: "TID SWITCHES" (voluntary + involuntary) of every live thread
+# FILE: "TID SWITCHES RUN_NS" of every live thread: voluntary + involuntary context switches, and
+# the time it ran in ns (from schedstat: the tick-counted utime + stime come in 10-20 ms steps,
+# as coarse as a whole minute of an idle window's CPU).
+thread_counts() {
   local task
   for task in /proc/"$APP_PID"/task/*; do
-    awk -v tid="${task##*/}" '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 }
-      END { if (n != "") print tid, n }' "$task/status" 2>/dev/null
+    awk -v tid="${task##*/}" -v schedstat="$task/schedstat" \
+      '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 }
+       END { if (n == "") exit; getline line < schedstat; split(line, f, " "); print tid, n, f[1] + 0 }' \
+      "$task/status" 2>/dev/null
   done >"$1"
 }
 
-wakeups_between() {  # BEFORE AFTER: switches of the threads alive at the end, since the start
-  awk 'NR == FNR { before[$1] = $2; next } { n += $2 - before[$1] } END { print n + 0 }' "$1" "$2"
+# BEFORE AFTER: "SWITCHES CPU_MS" of the threads alive at the end, since the start (or since the
+# thread started).
+counts_between() {
+  awk 'NR == FNR { sw[$1] = $2; ns[$1] = $3; next }
+       { w += $2 - sw[$1]; c += $3 - ns[$1] }
+       END { printf "%d %.3f\n", w, c / 1e6 }' "$1" "$2"
 }
 
 memory() {  # "RSS PSS" in MiB
@@ -150,15 +155,15 @@ memory() {  # "RSS PSS" in MiB
 }
 
 # window_span SECONDS: CPU ms and wakeups per minute over the next SECONDS.
-# (Threads that end within the span take their switches with them; threads that start count from
-# their start.)
+# (Threads that end within the span take their switches and time with them; threads that start
+# count from their start.)
 window_span() {
-  local c0 c1
-  c0=$(cpu_ms); switches "$TMP/switches-before"
+  local w c
+  thread_counts "$TMP/threads-before"
   sleep "$1"
-  c1=$(cpu_ms); switches "$TMP/switches-after"
-  awk -v c="$((${c1%.*} - ${c0%.*}))" -v w="$(wakeups_between "$TMP/switches-before" "$TMP/switches-after")" \
-    -v s="$1" 'BEGIN { printf "%.0f %.0f\n", c * 60 / s, w * 60 / s }'
+  thread_counts "$TMP/threads-after"
+  read -r w c < <(counts_between "$TMP/threads-before" "$TMP/threads-after")
+  awk -v c="$c" -v w="$w" -v s="$1" 'BEGIN { printf "%.1f %.0f\n", c * 60 / s, w * 60 / s }'
 }
 
 faces() {  # the font files the process has mapped, by name
