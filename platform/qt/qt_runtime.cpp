@@ -21,17 +21,13 @@
 #include "platform/qt/skin_window.h"
 #include "platform/qt/sound_player.h"
 #include "platform/qt/tray_clicks.h"
+#include "platform/qt/wait_for_screen.h"
 #include "platform/qt/x11_window_state.h"
 
 namespace platform::qt {
 namespace {
 
 // Dynamic properties a component widget keeps of the model's state that decides how it shows.
-// A tray icon waiting for its window to be on screen looks every few milliseconds, for at most
-// this long.
-constexpr int TRAY_WAIT_STEP_MS = 10;
-constexpr int TRAY_WAIT_STEPS = 200;
-
 constexpr const char* kVisible = "kit_visible";
 constexpr const char* kShown = "kit_element_shown";
 constexpr const char* kDisabled = "kit_disabled";
@@ -709,6 +705,14 @@ QWidget* QtRuntime::component_widget(ComponentAddress address) const {
   return c == it->second.components.end() ? nullptr : c->second.data();
 }
 
+bool QtRuntime::waits_for_screen(int32_t window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end() || !it->second.widget) return false;
+  const QWindow* handle = it->second.widget->windowHandle();
+  const bool on_screen = handle != nullptr && handle->isExposed();
+  return get_int_of({window, 0}, Prop::visible) != 0 && !on_screen;
+}
+
 void QtRuntime::show_tray_icon(int32_t window, const Bytes& icon, const Text& tip) {
   on_ui([this, window, icon, tip] {
     auto it = windows_.find(window);
@@ -716,13 +720,13 @@ void QtRuntime::show_tray_icon(int32_t window, const Bytes& icon, const Text& ti
     // Asked for while the window is being made (it is to be shown but is not on screen yet): the
     // icon follows as soon as the window is on screen, so that making it (and, without a session
     // bus, Qt's search for one) does not hold the window back.
-    const QWindow* handle = it->second.widget->windowHandle();
-    const bool on_screen = handle != nullptr && handle->isExposed();
-    if (get_int_of({window, 0}, Prop::visible) != 0 && !on_screen) {
+    if (waits_for_screen(window)) {
       const bool scheduled = pending_tray_.has_value();
       pending_tray_ = PendingTray{window, icon, tip};
       if (!scheduled) {
-        QTimer::singleShot(0, this, [this] { put_up_tray_icon_once_window_shown(0); });
+        when_done_waiting(
+            this, [this] { return pending_tray_ && waits_for_screen(pending_tray_->window); },
+            [this] { put_up_pending_tray_icon(); });
       }
       return;
     }
@@ -731,24 +735,12 @@ void QtRuntime::show_tray_icon(int32_t window, const Bytes& icon, const Text& ti
   });
 }
 
-void QtRuntime::put_up_tray_icon_once_window_shown(int attempt) {
+void QtRuntime::put_up_pending_tray_icon() {
   if (!pending_tray_) return;
-  auto it = windows_.find(pending_tray_->window);
-  if (it == windows_.end() || !it->second.widget) {
-    pending_tray_.reset();  // the window went first
-    return;
-  }
-  const QWindow* handle = it->second.widget->windowHandle();
-  const bool waiting = get_int_of({pending_tray_->window, 0}, Prop::visible) != 0 &&
-                       (handle == nullptr || !handle->isExposed());
-  // A window that never gets on screen does not keep the icon away for long.
-  if (waiting && attempt < TRAY_WAIT_STEPS) {
-    QTimer::singleShot(TRAY_WAIT_STEP_MS, this,
-                       [this, attempt] { put_up_tray_icon_once_window_shown(attempt + 1); });
-    return;
-  }
   const PendingTray tray = std::move(*pending_tray_);
   pending_tray_.reset();
+  auto it = windows_.find(tray.window);
+  if (it == windows_.end() || !it->second.widget) return;  // the window went first
   put_up_tray_icon(tray.window, tray.icon, tray.tip);
 }
 

@@ -134,7 +134,9 @@ class QtRuntime : public QObject, public Runtime {
   }
   // Runs on the UI thread and waits for the result (none once shutting down).
   void put_up_tray_icon(int32_t window, const Bytes& icon, const Text& tip);
-  void put_up_tray_icon_once_window_shown(int attempt);
+  void put_up_pending_tray_icon();
+  // Whether the window is to be shown but is not on screen yet.
+  bool waits_for_screen(int32_t window);
 
   template <typename R, typename F>
   R on_ui_blocking(F&& f) {

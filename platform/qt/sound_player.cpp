@@ -8,10 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
-#include <QWindow>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -19,14 +17,11 @@
 
 #include "platform/qt/child_process.h"
 #include "platform/qt/sound_helper_protocol.h"
+#include "platform/qt/wait_for_screen.h"
 
 namespace platform::qt {
 namespace {
 
-// Helpers start once a shown window has been exposed, looking every few milliseconds for at most
-// this long; a window that never gets exposed does not keep the sounds away.
-constexpr int WINDOW_WAIT_STEP_MS = 10;
-constexpr int WINDOW_WAIT_STEPS = 200;
 // A helper whose report pipe has closed is looked at again this often until it can be reaped.
 constexpr int REAP_STEP_MS = 2;
 // At the end a killed helper gets this long to be reaped; one stuck in the kernel is left behind.
@@ -257,22 +252,12 @@ void SoundPlayer::stop_everything() {
 
 void SoundPlayer::start_soon() {
   if (start_requested_.exchange(true)) return;
-  // From the UI thread's loop: by then the window that is being made has been shown.
-  post([this] { start_when_window_shown(0); });
-}
-
-void SoundPlayer::start_when_window_shown(int attempt) {
-  if (started_) return;
-  if (attempt < WINDOW_WAIT_STEPS) {
-    for (QWindow* window : QGuiApplication::topLevelWindows()) {
-      if (window->isVisible() && !window->isExposed()) {
-        QTimer::singleShot(WINDOW_WAIT_STEP_MS, this,
-                           [this, attempt] { start_when_window_shown(attempt + 1); });
-        return;
-      }
-    }
-  }
-  start_now();
+  // Once the window being made is on screen: a helper starting meanwhile would hold it back.
+  post([this] {
+    when_done_waiting(
+        this, [this] { return !started_ && a_shown_window_is_off_screen(); },
+        [this] { start_now(); });
+  });
 }
 
 void SoundPlayer::start_now() {

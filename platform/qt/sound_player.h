@@ -68,7 +68,6 @@ class SoundPlayer : public QObject {
   void reap(Helper* helper, int attempt);
   void stop_everything();
   void start_soon();
-  void start_when_window_shown(int attempt);
   void start_now();
   template <typename F>
   void post(F&& f);
