@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QEnterEvent>
 #include <QFocusEvent>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -14,8 +13,12 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "platform/qt/wait_for_screen.h"
 
 namespace platform::qt {
 namespace {
@@ -45,14 +48,6 @@ void draw_fitted(QPainter& p, const QPixmap& picture, const QRectF& box) {
   p.drawPixmap(target, picture, QRectF(picture.rect()));
 }
 
-QString first_installed(std::initializer_list<const char*> families) {
-  const QStringList installed = QFontDatabase::families();
-  for (const char* f : families) {
-    if (installed.contains(QString::fromUtf8(f))) return QString::fromUtf8(f);
-  }
-  return QString::fromUtf8(*families.begin());
-}
-
 }  // namespace
 
 Palette Palette::from_accent(const QColor& accent) {
@@ -66,15 +61,17 @@ Palette Palette::from_accent(const QColor& accent) {
 }
 
 QFont kit_font(const QString& design_family, int points) {
-  static const QString sans =
-      first_installed({"Noto Sans CJK SC", "Noto Sans SC", "WenQuanYi Micro Hei", "DejaVu Sans"});
-  static const QString serif =
-      first_installed({"Noto Serif CJK SC", "Noto Serif SC", "AR PL UMing CN", "Noto Sans CJK SC"});
-  QString family = sans;
-  if (design_family == QString::fromUtf8("宋体") || design_family == QString::fromUtf8("新宋体")) {
-    family = serif;
-  }
-  QFont font(family);
+  // The first of each list that is installed; Qt looks when the font is first drawn or measured,
+  // so asking for one reads no font list while the window is being made.
+  static const QStringList sans = {
+      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC"),
+      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Sans")};
+  static const QStringList serif = {
+      QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Serif SC"),
+      QStringLiteral("AR PL UMing CN"), QStringLiteral("Noto Sans CJK SC")};
+  const bool song =
+      design_family == QString::fromUtf8("宋体") || design_family == QString::fromUtf8("新宋体");
+  QFont font(song ? serif : sans);
   // Places and sizes are pixels, so the text is sized in pixels too (points at 96 dots per inch).
   font.setPixelSize(
       std::max(8, static_cast<int>(std::lround((points > 0 ? points : 9) * 96.0 / 72.0))));
@@ -372,8 +369,14 @@ void KitCheckBox::paintEvent(QPaintEvent*) {
 }
 
 // ---------------------------------------------------------------------------------------------
-KitEdit::KitEdit(bool multi_line, QWidget* parent) : QWidget(parent) {
-  if (multi_line) {
+KitEdit::KitEdit(bool multi_line, QWidget* parent) : QWidget(parent), multi_line_(multi_line) {
+  setAttribute(Qt::WA_Hover);
+}
+
+void KitEdit::make_editor() {
+  if (editor_made()) return;
+  QWidget* made = nullptr;
+  if (multi_line_) {
     plain_ = new QTextEdit(this);
     plain_->setFrameShape(QFrame::NoFrame);
     plain_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -388,7 +391,7 @@ KitEdit::KitEdit(bool multi_line, QWidget* parent) : QWidget(parent) {
     connect(plain_, &QTextEdit::textChanged, this, [this] {
       if (quiet_ == 0) emit edited();
     });
-    plain_->installEventFilter(this);
+    made = plain_;
   } else {
     line_ = new QLineEdit(this);
     line_->setFrame(false);
@@ -397,21 +400,52 @@ KitEdit::KitEdit(bool multi_line, QWidget* parent) : QWidget(parent) {
     connect(line_, &QLineEdit::textEdited, this, [this] {
       if (quiet_ == 0) emit edited();
     });
-    line_->installEventFilter(this);
+    made = line_;
   }
-  setAttribute(Qt::WA_Hover);
+  made->installEventFilter(this);
+  if (pointer_filter_ != nullptr) pointer_surface()->installEventFilter(pointer_filter_);
+  made->setFont(font());
+  place_editor();
   restyle();
+  set_content(std::exchange(pending_content_, QString()));
+  set_selection(pending_start_, pending_length_);
+  made->show();
 }
 
-QWidget* KitEdit::editor() const {
+void KitEdit::showEvent(QShowEvent*) {
+  if (editor_made() || waiting_for_screen_) return;
+  const auto off_screen = [this] {
+    const QWindow* shown_in = window()->windowHandle();
+    return shown_in == nullptr || !shown_in->isExposed();
+  };
+  if (!off_screen()) {
+    make_editor();
+    return;
+  }
+  waiting_for_screen_ = true;
+  when_done_waiting(this, off_screen, [this] { make_editor(); });
+}
+
+QWidget* KitEdit::editor() {
+  make_editor();
   return plain_ != nullptr ? static_cast<QWidget*>(plain_) : static_cast<QWidget*>(line_);
 }
 
-QWidget* KitEdit::pointer_surface() const {
+QWidget* KitEdit::pointer_surface() {
+  make_editor();
   return plain_ != nullptr ? plain_->viewport() : static_cast<QWidget*>(line_);
 }
 
+void KitEdit::set_pointer_filter(QObject* filter) {
+  pointer_filter_ = filter;
+  if (editor_made()) pointer_surface()->installEventFilter(filter);
+}
+
 void KitEdit::set_content(const QString& text) {
+  if (!editor_made()) {
+    pending_content_ = text;
+    return;
+  }
   ++quiet_;
   if (plain_ != nullptr) {
     const QString old = plain_->toPlainText();
@@ -437,11 +471,18 @@ void KitEdit::set_content(const QString& text) {
 }
 
 QString KitEdit::content() const {
+  if (!editor_made()) return pending_content_;
   return plain_ != nullptr ? plain_->toPlainText() : line_->text();
 }
 
 void KitEdit::set_selection(int start, int length) {
   const int size = static_cast<int>(content().size());
+  if (!editor_made()) {
+    const bool none = start < 0 || length <= 0;
+    pending_start_ = none ? -1 : std::min(start, size);
+    pending_length_ = none ? 0 : std::min(length, size - pending_start_);
+    return;
+  }
   if (plain_ != nullptr) {
     QTextCursor c(plain_->document());
     if (start < 0 || length <= 0) {
@@ -460,6 +501,7 @@ void KitEdit::set_selection(int start, int length) {
 }
 
 int KitEdit::selection_start() const {
+  if (!editor_made()) return pending_start_;
   if (plain_ != nullptr) {
     const QTextCursor c = plain_->textCursor();
     return c.hasSelection() ? c.selectionStart() : -1;
@@ -468,6 +510,7 @@ int KitEdit::selection_start() const {
 }
 
 int KitEdit::selection_length() const {
+  if (!editor_made()) return pending_length_;
   if (plain_ != nullptr) {
     const QTextCursor c = plain_->textCursor();
     return c.selectionEnd() - c.selectionStart();
@@ -482,6 +525,7 @@ void KitEdit::set_text_colour(const QColor& colour) {
 
 void KitEdit::set_font(const QFont& font) {
   setFont(font);
+  if (!editor_made()) return;
   editor()->setFont(font);
   ++quiet_;
   apply_line_pitch();
@@ -507,6 +551,7 @@ void KitEdit::set_palette(const Palette& palette) {
 }
 
 void KitEdit::type_text(const QString& text) {
+  make_editor();
   if (plain_ != nullptr) {
     plain_->insertPlainText(text);
   } else {
@@ -515,6 +560,8 @@ void KitEdit::type_text(const QString& text) {
 }
 
 void KitEdit::restyle() {
+  update();
+  if (!editor_made()) return;
   QPalette pal = editor()->palette();
   for (auto group : {QPalette::Active, QPalette::Inactive}) {
     pal.setColor(group, QPalette::Text, colour_);
@@ -526,17 +573,19 @@ void KitEdit::restyle() {
   pal.setColor(QPalette::Disabled, QPalette::Base, Qt::transparent);
   editor()->setPalette(pal);
   if (plain_ != nullptr) plain_->viewport()->setPalette(pal);
-  update();
 }
 
-void KitEdit::resizeEvent(QResizeEvent*) {
+void KitEdit::resizeEvent(QResizeEvent*) { place_editor(); }
+
+void KitEdit::place_editor() {
+  if (!editor_made()) return;
   const int pad = plain_ != nullptr ? 4 : 5;
   editor()->setGeometry(
       rect().adjusted(pad, plain_ != nullptr ? 2 : 1, -pad / 2, plain_ != nullptr ? -2 : -1));
 }
 
 bool KitEdit::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor()) {
+  if (watched != nullptr && (watched == line_ || watched == plain_)) {
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
       focused_ = event->type() == QEvent::FocusIn;
       update();
@@ -588,7 +637,20 @@ void KitCombo::showPopup() {
             .arg(palette_.face_edge.name(), palette_.accent.name()));
     list_styled_ = true;
   }
+  // The list is a window of its own, and a styled one: it does not take the box's font by itself.
+  view()->setFont(font());
   QComboBox::showPopup();
+}
+
+void KitCombo::changeEvent(QEvent* e) {
+  // Qt makes the whole drop-down list (its window, view and menu) to pass it a new font. Until the
+  // list is first opened there is none to pass it to, and making it would hold back the window
+  // being made; the list takes the font when it opens.
+  if (e->type() == QEvent::FontChange && findChild<QAbstractItemView*>() == nullptr) {
+    QWidget::changeEvent(e);
+    return;
+  }
+  QComboBox::changeEvent(e);
 }
 
 void KitCombo::paintEvent(QPaintEvent*) {

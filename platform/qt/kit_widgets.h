@@ -128,7 +128,7 @@ class KitEdit : public QWidget {
   Q_OBJECT
  public:
   KitEdit(bool multi_line, QWidget* parent);
-  bool multi_line() const { return plain_ != nullptr; }
+  bool multi_line() const { return multi_line_; }
   // Replaces the text without raising `edited`; keeps the cursor where it can.
   void set_content(const QString& text);
   QString content() const;
@@ -140,9 +140,13 @@ class KitEdit : public QWidget {
   QColor text_colour() const { return colour_; }
   void set_font(const QFont& font);
   void set_palette(const Palette& palette);
-  QWidget* editor() const;  // the inner Qt editor
+  // The inner Qt editor. It is made once the box is on screen, or here when asked for first:
+  // laying out even an empty text loads the font, which would hold back the window being made.
+  QWidget* editor();
   // The inner widget that takes the pointer's buttons (a multi-line editor's viewport).
-  QWidget* pointer_surface() const;
+  QWidget* pointer_surface();
+  // Watches the pointer surface's events, from now on or from when the editor is made.
+  void set_pointer_filter(QObject* filter);
   // The user's typing, as the edit box would put it.
   void type_text(const QString& text);
 
@@ -152,15 +156,26 @@ class KitEdit : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void showEvent(QShowEvent*) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
 
  private:
+  bool editor_made() const { return line_ != nullptr || plain_ != nullptr; }
+  void make_editor();
+  void place_editor();
   void restyle();
   void apply_line_pitch();
+  bool multi_line_;
   QLineEdit* line_ = nullptr;
   QTextEdit* plain_ = nullptr;
+  // What the box holds until its editor is made.
+  QString pending_content_;
+  int pending_start_ = -1;
+  int pending_length_ = 0;
+  QObject* pointer_filter_ = nullptr;
+  bool waiting_for_screen_ = false;
   QColor colour_{0, 0, 0};
   Palette palette_;
   bool focused_ = false;
@@ -177,6 +192,7 @@ class KitCombo : public QComboBox {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   Palette palette_;

@@ -451,7 +451,7 @@ QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, 
         user_write(address, Prop::content, content);
         user_event(address, Event::content_changed);
       });
-      e->pointer_surface()->installEventFilter(new UserEventFilter(
+      e->set_pointer_filter(new UserEventFilter(
           e, [this, address](Event ev) { user_event(address, ev); }, false, true, true));
       pointer_inside = true;
       widget = e;

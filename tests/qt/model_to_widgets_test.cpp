@@ -1,7 +1,10 @@
 // Writes to the component model show in the widgets, from the UI thread and from workers.
+#include <QFile>
 #include <QFontInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTextEdit>
+#include <QWindow>
 #include <thread>
 
 #include "fixture.h"
@@ -40,6 +43,58 @@ TEST_F(QtRuntimeTest, DesignStateShowsWhenLoaded) {
   // Later components lie above earlier ones where they overlap.
   EXPECT_EQ(window->childAt(350, 55), runtime->component_widget({WINDOW, GROUP}));
   EXPECT_EQ(window->childAt(335, 45), runtime->component_widget({WINDOW, LABEL}));
+}
+
+// The font files and font caches this process has mapped.
+QStringList mapped_font_files() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("(no /proc/self/maps)")};
+  QStringList found;
+  const QRegularExpression font(QStringLiteral("(\\.(ttf|ttc|otf|otc|pfb)|fontconfig/.*cache.*)$"));
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const QString path = QString::fromUtf8(line).section(QLatin1Char(' '), -1);
+    if (font.match(path).hasMatch() && !found.contains(path)) found << path;
+  }
+  return found;
+}
+
+// Reading the font list or a font file takes longer than making the whole window, and the window
+// would wait for it to get on screen. Neither the runtime nor the window being made reads them:
+// the edit boxes take their text, font and selection while the window is made and lay them out
+// once it is on screen.
+class FontReadingTest : public QtRuntimeTest {
+ protected:
+  void SetUp() override {
+    read_before = mapped_font_files();  // by an earlier test in this process
+    QtRuntimeTest::SetUp();
+  }
+  QStringList read_before;
+};
+
+TEST_F(FontReadingTest, TheWindowBeingMadeReadsNoFontUntilItIsOnScreen) {
+  if (!read_before.isEmpty()) GTEST_SKIP() << "fonts were read before the test";
+  load([this] {
+    set(LINE_EDIT, Prop::content, gbk("45"));
+    set(TEXT_EDIT, Prop::font, gbk("宋体"));
+    set(TEXT_EDIT, Prop::content, gbk("你好\r\n世界"));
+    runtime->exui_zhixuanzhongxinxi_EditboxEx({WINDOW, TEXT_EDIT}, 6, 2);
+  });
+  EXPECT_EQ(mapped_font_files(), QStringList()) << "read before the window was on screen";
+  // Once on screen, the boxes lay out what they were given, without being asked.
+  ASSERT_TRUE(wait_until([this] {
+    return window->windowHandle()->isExposed() &&
+           widget<KitEdit>(TEXT_EDIT)->findChild<QTextEdit*>() != nullptr &&
+           widget<KitEdit>(LINE_EDIT)->findChild<QLineEdit*>() != nullptr;
+  }));
+  EXPECT_FALSE(mapped_font_files().isEmpty());
+  auto* line = qobject_cast<QLineEdit*>(widget<KitEdit>(LINE_EDIT)->editor());
+  EXPECT_EQ(line->text(), q("45"));
+  auto* plain = qobject_cast<QTextEdit*>(widget<KitEdit>(TEXT_EDIT)->editor());
+  EXPECT_EQ(plain->toPlainText(), q("你好\n世界"));
+  EXPECT_EQ(plain->textCursor().selectedText(), q("世界"));
+  EXPECT_TRUE(QFontInfo(plain->font()).family().contains("Serif"))
+      << QFontInfo(plain->font()).family().toStdString();
+  EXPECT_TRUE(plain->isVisible());
 }
 
 TEST_F(QtRuntimeTest, WritesOfTheCreationHandlerShowBeforeTheWindowDoes) {

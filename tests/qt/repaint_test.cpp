@@ -246,6 +246,22 @@ TEST(KitComboList, IsStyledWhenOpenedInTheCurrentColours) {
   }
 }
 
+// The list is made when it first opens, and opens in the box's font even when the box got it
+// before the list was made; a font given later reaches the open list too.
+TEST(KitComboList, OpensInTheBoxsFont) {
+  platform::qt::KitCombo combo(nullptr);
+  combo.addItem(QStringLiteral("淡蓝色系"));
+  for (const QFont& font :
+       {platform::qt::kit_font(QStringLiteral("宋体"), 14), platform::qt::kit_font(QString(), 9)}) {
+    SCOPED_TRACE(font.pixelSize());
+    combo.setFont(font);
+    combo.showPopup();
+    EXPECT_EQ(combo.view()->font().pixelSize(), font.pixelSize());
+    EXPECT_EQ(combo.view()->font().families(), font.families());
+    combo.hidePopup();
+  }
+}
+
 TEST(PictureBytes, ReadByTheirSignatureNullForNoneOrGarbage) {
   QImage image(12, 7, QImage::Format_ARGB32);
   image.fill(QColor(10, 200, 30));
