@@ -105,12 +105,12 @@ void KitButton::setText(const QString& caption) {
   // the font, which would hold back the window being made).
   if (style_ == Style::image || !isVisible()) {
     caption_ = caption;
-    caption_size_ = QSizeF();
+    caption_laid_out_ = false;
     return;
   }
   const QRect before = content_rect();
   caption_ = caption;
-  caption_size_ = QSizeF();
+  caption_laid_out_ = false;
   update(before | content_rect());
 }
 
@@ -163,13 +163,21 @@ KitButton::Layout KitButton::layout() const {
 }
 
 QSizeF KitButton::caption_size() const {
-  // Measured once per caption and font: the layout is asked for on every repaint.
-  if (!caption_size_.isValid()) caption_size_ = QFontMetricsF(font()).size(0, caption_);
-  return caption_size_;
+  // Laid out once per caption and font: the layout is asked for on every repaint, and a caption
+  // rewritten every second is measured and drawn twice for each time it is laid out.
+  if (!caption_laid_out_) {
+    QString lines = caption_;
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    caption_text_.setText(lines);
+    caption_text_.setTextFormat(Qt::PlainText);
+    caption_text_.prepare(QTransform(), font());
+    caption_laid_out_ = true;
+  }
+  return caption_text_.size();
 }
 
 void KitButton::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::FontChange) caption_size_ = QSizeF();
+  if (e->type() == QEvent::FontChange) caption_laid_out_ = false;
   HoverButton::changeEvent(e);
 }
 
@@ -314,12 +322,13 @@ void KitButton::paintEvent(QPaintEvent*) {
       ink = palette_.accent_dark.darker(120);
     }
     p.setFont(font());
+    const QPointF at = l.ink.topLeft();
     if (is_hero && enabled) {
       p.setPen(QColor(0, 0, 0, 45));
-      p.drawText(l.caption.translated(0, 1.2), Qt::AlignVCenter | Qt::AlignLeft, caption_);
+      p.drawStaticText(at + QPointF(0, 1.2), caption_text_);
     }
     p.setPen(ink);
-    p.drawText(l.caption, Qt::AlignVCenter | Qt::AlignLeft, caption_);
+    p.drawStaticText(at, caption_text_);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QStaticText>
 #include <QString>
 #include <QWidget>
 
@@ -90,7 +91,10 @@ class KitButton : public HoverButton {
   void paint_image_button(class QPainter& p, const QRectF& r);
   Style style_;
   QString caption_;
-  mutable QSizeF caption_size_;  // invalid until measured
+  // The caption laid out once per caption and font, for measuring and for both of its drawings
+  // (shadow and ink); not laid out until it is first measured or drawn.
+  mutable QStaticText caption_text_;
+  mutable bool caption_laid_out_ = false;
   struct FaceKey {
     QSize size;
     qreal pixel_ratio = 0;

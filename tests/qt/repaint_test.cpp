@@ -205,6 +205,38 @@ TEST(KitButtonCaption, ChangedOffScreenStandsRightOnceShown) {
   EXPECT_GT(button.content_rect().width(), short_caption.width());
 }
 
+// A tick repaints only the caption's measured place, so the caption must be drawn inside it, every
+// line of it, the run button's drop shadow included.
+TEST(KitButtonCaption, IsDrawnLineByLineInsideItsMeasuredPlace) {
+  KitButton blank(KitButton::Style::super, nullptr);
+  blank.resize(340, 120);
+  const QImage face = blank.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  struct Case {
+    const char* caption;
+    int lines;
+  };
+  for (const Case& c : {Case{"开始工作", 1}, Case{"当前处于工作状态\n已工作 17 秒", 2}}) {
+    SCOPED_TRACE(c.caption);
+    KitButton button(KitButton::Style::super, nullptr);
+    button.resize(blank.size());
+    button.setFont(platform::qt::kit_font(QStringLiteral("宋体"), 18));
+    button.setText(QString::fromUtf8(c.caption));
+    const QImage drawn = button.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRect place = button.content_rect();
+    QRect ink;
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) {
+        if (drawn.pixel(x, y) != face.pixel(x, y)) ink |= QRect(x, y, 1, 1);
+      }
+    }
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(place.contains(ink)) << "drawn outside the measured place";
+    const int line = QFontMetrics(button.font()).height();
+    EXPECT_GT(ink.height(), (c.lines - 1) * line + line / 2);
+    EXPECT_LT(ink.height(), c.lines * line + line / 2);
+  }
+}
+
 // A wide button's face is its two rounded ends with the middle column between them: it shows
 // what a face just wide enough for its ends and one column shows, for the run button and a plain
 // one alike.
