@@ -114,12 +114,12 @@ void KitButton::setText(const QString& caption) {
   update(before | content_rect());
 }
 
-void KitButton::set_picture(const QPixmap& picture) {
+void KitButton::set_picture(const LazyPicture& picture) {
   picture_ = picture;
   update();
 }
 
-void KitButton::set_picture_checked(const QPixmap& picture) {
+void KitButton::set_picture_checked(const LazyPicture& picture) {
   picture_checked_ = picture;
   update();
 }
@@ -140,8 +140,8 @@ KitButton::Layout KitButton::layout() const {
   Layout out;
   const bool is_hero = hero();
   QSizeF pic;
-  if (!picture_.isNull()) {
-    pic = picture_.deviceIndependentSize();
+  if (!picture().isNull()) {
+    pic = picture().deviceIndependentSize();
     const double room = height() - (is_hero ? 16.0 : 4.0);
     if (pic.height() > room) pic.scale(QSizeF(room * 4, room), Qt::KeepAspectRatio);
   }
@@ -261,7 +261,8 @@ void KitButton::paint_face(QPainter& p, const QSizeF& size) {
 }
 
 void KitButton::paint_image_button(QPainter& p, const QRectF& r) {
-  const QPixmap& shown = checked_look_ && !picture_checked_.isNull() ? picture_checked_ : picture_;
+  const QPixmap& checked = picture_checked_.pixmap();
+  const QPixmap& shown = checked_look_ && !checked.isNull() ? checked : picture();
   if (!shown.isNull()) {
     if (hovered() && isEnabled()) {
       p.setPen(Qt::NoPen);
@@ -305,10 +306,10 @@ void KitButton::paintEvent(QPaintEvent*) {
   if (!l.picture.isEmpty()) {
     if (!enabled) p.setOpacity(0.45);
     // Only a picture taller than the button is scaled; the state pictures are drawn 1:1.
-    if (l.picture.size() != picture_.deviceIndependentSize()) {
+    if (l.picture.size() != picture().deviceIndependentSize()) {
       p.setRenderHint(QPainter::SmoothPixmapTransform);
     }
-    p.drawPixmap(l.picture, picture_, QRectF(picture_.rect()));
+    p.drawPixmap(l.picture, picture(), QRectF(picture().rect()));
     p.setOpacity(1);
   }
   if (!l.caption.isEmpty()) {
@@ -416,6 +417,9 @@ void KitEdit::make_editor() {
   made->setFont(font());
   place_editor();
   restyle();
+  ++quiet_;
+  apply_line_pitch();  // for what is typed into it too, not only for what is set
+  --quiet_;
   set_content(std::exchange(pending_content_, QString()));
   set_selection(pending_start_, pending_length_);
   made->show();

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/qt/lazy_picture.h"
+
 class QLineEdit;
 class QTextEdit;
 
@@ -63,11 +65,11 @@ class KitButton : public HoverButton {
   QString text() const { return caption_; }
   // Where the picture and the caption are drawn (both empty when there is neither).
   QRect content_rect() const;
-  void set_picture(const QPixmap& picture);
-  void set_picture_checked(const QPixmap& picture);
+  void set_picture(const LazyPicture& picture);
+  void set_picture_checked(const LazyPicture& picture);
   void set_checked_look(bool on);
   bool checked_look() const { return checked_look_; }
-  const QPixmap& picture() const { return picture_; }
+  const QPixmap& picture() const { return picture_.pixmap(); }
   void set_palette(const Palette& palette);
 
  protected:
@@ -104,8 +106,8 @@ class KitButton : public HoverButton {
   };
   QPixmap face_;
   FaceKey face_key_;
-  QPixmap picture_;
-  QPixmap picture_checked_;
+  LazyPicture picture_;
+  LazyPicture picture_checked_;
   bool checked_look_ = false;
   Palette palette_;
 };

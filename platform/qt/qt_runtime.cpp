@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "platform/qt/kit_widgets.h"
+#include "platform/qt/lazy_picture.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/skin_window.h"
 #include "platform/qt/sound_player.h"
@@ -278,9 +279,9 @@ void QtRuntime::apply_component_property(ComponentAddress address, QWidget* widg
   if (kind == Kind::window_ex) {
     // The skin frame draws nothing of its own: it dresses the window.
     if (prop == Prop::skin_picture) {
-      window->set_skin(pixmap_of(value_as_text_bytes(value)));
+      window->set_skin(LazyPicture(value_as_text_bytes(value)));
     } else if (prop == Prop::icon) {
-      window->set_icon(pixmap_of(value_as_text_bytes(value)));
+      window->set_icon(LazyPicture(value_as_text_bytes(value)));
     } else if (prop == Prop::caption) {
       window->set_caption(shown_text(value_as_text_bytes(value)));
     } else if (prop == Prop::left || prop == Prop::width || prop == Prop::height ||
@@ -335,10 +336,10 @@ void QtRuntime::apply_component_property(ComponentAddress address, QWidget* widg
       break;
     }
     case Prop::picture:
-      if (button) button->set_picture(pixmap_of(value_as_text_bytes(value)));
+      if (button) button->set_picture(LazyPicture(value_as_text_bytes(value)));
       break;
     case Prop::picture_checked:
-      if (button) button->set_picture_checked(pixmap_of(value_as_text_bytes(value)));
+      if (button) button->set_picture_checked(LazyPicture(value_as_text_bytes(value)));
       break;
     case Prop::checked:
       if (check) check->setChecked(value_as_bool(value));
@@ -576,8 +577,11 @@ int32_t QtRuntime::load_design_window(const WindowDesign& design,
   window->minimise_button()->raise();
   window->close_button()->raise();
   for (const ComponentDesign& part : design.components) refresh_component({number, part.id});
-  for (const auto& [id, widget] : entry.components) {
-    if (widget) set_kit_palette(widget, window->colours());
+  // A skin still to be decoded gives the components its colours when it is (colours_changed).
+  if (!window->skin_waiting()) {
+    for (const auto& [id, widget] : entry.components) {
+      if (widget) set_kit_palette(widget, window->colours());
+    }
   }
 
   connect(window, &SkinWindow::close_requested, this, [this, number] { request_close(number); });

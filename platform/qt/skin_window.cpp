@@ -111,11 +111,29 @@ SkinWindow::SkinWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint
   connect(minimise_, &QAbstractButton::clicked, this, [this] { showMinimized(); });
 }
 
-void SkinWindow::set_skin(const QPixmap& skin) {
+void SkinWindow::set_skin(const LazyPicture& skin) {
   skin_ = skin;
-  colours_ = Palette::from_accent(title_band_colour(skin.toImage()));
-  emit colours_changed(colours_);
+  skin_taken_ = false;
+  if (!skin_.waiting()) take_pictures();
   invalidate_background();
+  update();
+}
+
+void SkinWindow::take_pictures() {
+  if (!skin_taken_) {
+    skin_taken_ = true;
+    colours_ = Palette::from_accent(title_band_colour(skin_.pixmap().toImage()));
+    emit colours_changed(colours_);
+  }
+  if (!icon_taken_) {
+    icon_taken_ = true;
+    if (!icon_.pixmap().isNull()) setWindowIcon(QIcon(icon_.pixmap()));
+  }
+}
+
+const Palette& SkinWindow::colours() {
+  take_pictures();
+  return colours_;
 }
 
 void SkinWindow::set_caption(const QString& caption) {
@@ -125,10 +143,12 @@ void SkinWindow::set_caption(const QString& caption) {
   update(title_band());
 }
 
-void SkinWindow::set_icon(const QPixmap& icon) {
+void SkinWindow::set_icon(const LazyPicture& icon) {
   icon_ = icon;
-  if (!icon.isNull()) setWindowIcon(QIcon(icon));
+  icon_taken_ = false;
+  if (!icon_.waiting()) take_pictures();
   invalidate_background();
+  update();
 }
 
 void SkinWindow::set_emblem_place(const QRect& place) {
@@ -138,7 +158,7 @@ void SkinWindow::set_emblem_place(const QRect& place) {
 }
 
 QRect SkinWindow::emblem_rect() const {
-  if (emblem_place_.isEmpty() || icon_.isNull()) return QRect();
+  if (emblem_place_.isEmpty() || icon_.pixmap().isNull()) return QRect();
   const int side = std::min(emblem_place_.width(), emblem_place_.height());
   return QRect(emblem_place_.left(), SKIN_TITLE_HEIGHT + 14, side, side);
 }
@@ -173,22 +193,22 @@ void SkinWindow::paint_default(QPainter& p) {
 }
 
 void SkinWindow::paint_background(QPainter& p) {
-  if (skin_.isNull()) {
+  if (skin_.pixmap().isNull()) {
     paint_default(p);
   } else {
     p.fillRect(rect(), palette().window());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    draw_nine_parts(p, skin_, rect(), SKIN_TITLE_HEIGHT, SKIN_BORDER, SKIN_BORDER);
+    draw_nine_parts(p, skin_.pixmap(), rect(), SKIN_TITLE_HEIGHT, SKIN_BORDER, SKIN_BORDER);
   }
   p.setRenderHint(QPainter::Antialiasing);
   const QRect emblem = emblem_rect();
-  if (!emblem.isEmpty()) p.drawPixmap(emblem, icon_);
+  if (!emblem.isEmpty()) p.drawPixmap(emblem, icon_.pixmap());
   // The title band: the icon at 20 x 20, then the title text from x = 32. The title is drawn in
   // the regular face the rest of the window uses: a bold face would be one more font file held
   // in memory for one line of text.
   int x = 10;
-  if (!icon_.isNull()) {
-    p.drawPixmap(QRect(6, 4, 20, 20), icon_);
+  if (!icon_.pixmap().isNull()) {
+    p.drawPixmap(QRect(6, 4, 20, 20), icon_.pixmap());
     x = 32;
   }
   p.setFont(kit_font(QString::fromUtf8("微软雅黑"), 9));
@@ -240,6 +260,8 @@ void SkinWindow::cache_background() {
 }
 
 void SkinWindow::paintEvent(QPaintEvent*) {
+  // The components are painted after the window, in the colours this gives them.
+  take_pictures();
   if (background_.empty()) cache_background();
   QPainter p(this);
   if (body_fill_.isValid()) {

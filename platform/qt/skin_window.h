@@ -37,15 +37,19 @@ class SkinWindow : public QWidget {
   Q_OBJECT
  public:
   SkinWindow();
-  // An empty picture draws the built-in look in the default accent colour.
-  void set_skin(const QPixmap& skin);
+  // An empty picture draws the built-in look in the default accent colour. The skin and the icon
+  // are decoded when the window is first painted or its colours are asked for; the colours then
+  // follow (colours_changed).
+  void set_skin(const LazyPicture& skin);
   void set_caption(const QString& caption);
-  void set_icon(const QPixmap& icon);
+  void set_icon(const LazyPicture& icon);
   // The skin frame's own place: its icon is drawn there as the window's emblem, beside the
   // prompt, at the frame's left and size, just under the title band. An empty place draws none.
   void set_emblem_place(const QRect& place);
   QRect emblem_rect() const;
-  const Palette& colours() const { return colours_; }
+  const Palette& colours();
+  // Whether the skin waits to be decoded (its colours are not known yet).
+  bool skin_waiting() const { return !skin_taken_; }
   QString caption() const { return caption_; }
   QRect title_band() const { return QRect(0, 0, width(), SKIN_TITLE_HEIGHT); }
   TitleButton* minimise_button() const { return minimise_; }
@@ -83,8 +87,11 @@ class SkinWindow : public QWidget {
   };
   std::vector<Piece> background_;  // empty: to be drawn anew
   QColor body_fill_;               // invalid when the body is held as a picture too
-  QPixmap skin_;
-  QPixmap icon_;
+  void take_pictures();            // decodes what waits, and follows it
+  LazyPicture skin_;
+  LazyPicture icon_;
+  bool skin_taken_ = false;  // its colours are the window's
+  bool icon_taken_ = true;   // it is the window's icon
   QRect emblem_place_;
   QString caption_;
   Palette colours_;

@@ -97,6 +97,22 @@ TEST_F(FontReadingTest, TheWindowBeingMadeReadsNoFontUntilItIsOnScreen) {
   EXPECT_TRUE(plain->isVisible());
 }
 
+// Pictures are decoded when the window is first painted, not while it is made; the components
+// still show the skin's colours from the first paint on.
+TEST_F(QtRuntimeTest, TheComponentsShowTheSkinsColoursOnceTheWindowIsPainted) {
+  load([this] {
+    set(SKIN, Prop::skin_picture, platform::Bytes(resources::SKIN_BRIGHT_PURPLE));
+    set(PROGRESS, Prop::maximum, 10);
+    set(PROGRESS, Prop::position, 10);
+  });
+  ASSERT_TRUE(wait_until([this] { return window->windowHandle()->isExposed(); }));
+  QCoreApplication::processEvents();
+  const QImage bar = widget<KitProgress>(PROGRESS)->grab().toImage();
+  const QColor fill = bar.pixelColor(bar.width() / 2, bar.height() / 2);
+  EXPECT_GT(fill.blue(), fill.green() + 40) << fill.name().toStdString();
+  EXPECT_GT(fill.red(), fill.green() + 20) << fill.name().toStdString();
+}
+
 TEST_F(QtRuntimeTest, WritesOfTheCreationHandlerShowBeforeTheWindowDoes) {
   bool visible_in_handler = true;
   load([&] {
