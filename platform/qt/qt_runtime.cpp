@@ -577,12 +577,7 @@ int32_t QtRuntime::load_design_window(const WindowDesign& design,
   window->minimise_button()->raise();
   window->close_button()->raise();
   for (const ComponentDesign& part : design.components) refresh_component({number, part.id});
-  // A skin still to be decoded gives the components its colours when it is (colours_changed).
-  if (!window->skin_waiting()) {
-    for (const auto& [id, widget] : entry.components) {
-      if (widget) set_kit_palette(widget, window->colours());
-    }
-  }
+  // The components take the skin's colours when the window is first painted (colours_changed).
 
   connect(window, &SkinWindow::close_requested, this, [this, number] { request_close(number); });
   connect(window, &SkinWindow::moved_by_user, this, [this, number] { sync_window_place(number); });

@@ -114,7 +114,6 @@ SkinWindow::SkinWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint
 void SkinWindow::set_skin(const LazyPicture& skin) {
   skin_ = skin;
   skin_taken_ = false;
-  if (!skin_.waiting()) take_pictures();
   invalidate_background();
   update();
 }
@@ -146,7 +145,6 @@ void SkinWindow::set_caption(const QString& caption) {
 void SkinWindow::set_icon(const LazyPicture& icon) {
   icon_ = icon;
   icon_taken_ = false;
-  if (!icon_.waiting()) take_pictures();
   invalidate_background();
   update();
 }

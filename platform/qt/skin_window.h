@@ -38,8 +38,9 @@ class SkinWindow : public QWidget {
  public:
   SkinWindow();
   // An empty picture draws the built-in look in the default accent colour. The skin and the icon
-  // are decoded when the window is first painted or its colours are asked for; the colours then
-  // follow (colours_changed).
+  // are taken (decoded, and the skin's colours given out by colours_changed) when the window is
+  // next painted or its colours are asked for: the components, painted after the window, show
+  // them from the first paint on, and nothing is decoded while the window is being made.
   void set_skin(const LazyPicture& skin);
   void set_caption(const QString& caption);
   void set_icon(const LazyPicture& icon);
@@ -48,8 +49,6 @@ class SkinWindow : public QWidget {
   void set_emblem_place(const QRect& place);
   QRect emblem_rect() const;
   const Palette& colours();
-  // Whether the skin waits to be decoded (its colours are not known yet).
-  bool skin_waiting() const { return !skin_taken_; }
   QString caption() const { return caption_; }
   QRect title_band() const { return QRect(0, 0, width(), SKIN_TITLE_HEIGHT); }
   TitleButton* minimise_button() const { return minimise_; }
@@ -90,7 +89,7 @@ class SkinWindow : public QWidget {
   void take_pictures();            // decodes what waits, and follows it
   LazyPicture skin_;
   LazyPicture icon_;
-  bool skin_taken_ = false;  // its colours are the window's
+  bool skin_taken_ = false;  // its colours are the window's and its components'
   bool icon_taken_ = true;   // it is the window's icon
   QRect emblem_place_;
   QString caption_;
