@@ -2,7 +2,8 @@
 # How light the program is beside a bare Qt window doing the same visible work, under Xvfb with
 # a tray host. Runs the program and the two reference programs interleaved, several rounds, and
 # prints medians and ratios:
-#   - start to window mapped (exec to the X MapNotify of the first window of 100 x 64 or more)
+#   - start to window mapped (exec to the X MapNotify of the first window of 100 x 64 or more),
+#     over six starts of each program in each round (three with --quick)
 #   - RSS and PSS at 10 s (ready) and while counting (at 60 s; --quick: at the end of counting),
 #     and the font files each has mapped
 #   - CPU (time run by every thread, ms) and wakeups (voluntary + involuntary context switches of
@@ -26,11 +27,12 @@ BUILD_DIR="$SOURCE_DIR/build"
 PROGRAM=""
 ROUNDS=3
 MEASURE=30    # seconds of each CPU and wakeup window
+STARTS=5      # extra starts per program and round: a start varies by a third from one to the next
 QUICK=0
 SOUND=1
 while [ $# -gt 0 ]; do
   case "$1" in
-    --quick) QUICK=1; ROUNDS=1; MEASURE=10 ;;
+    --quick) QUICK=1; ROUNDS=1; MEASURE=10; STARTS=2 ;;
     --rounds) ROUNDS="$2"; shift ;;
     --program) PROGRAM="$2"; shift ;;
     --build) BUILD_DIR="$2"; shift ;;
@@ -183,6 +185,13 @@ measure() {
     bare) binary="$TOOLS/bare_window" ;;
     texts) binary="$TOOLS/bare_window_texts" ;;
   esac
+  local i
+  for ((i = 0; i < STARTS; i++)); do
+    launch "$name" "$binary"
+    record "$name" start_ms "$MAP_MS"
+    sleep 0.7
+    stop_app
+  done
   launch "$name" "$binary"
   record "$name" start_ms "$MAP_MS"
   sleep_until 10
@@ -205,7 +214,7 @@ measure() {
   record "$name" rss60 "$rss"; record "$name" pss60 "$pss"
   FACES[$name]="$(faces)"
   stop_app
-  log "$name: start ${MAP_MS} ms; $(grep "^$name " "$RESULTS" | tail -8 | awk '{ printf "%s=%s ", $2, $3 }')"
+  log "$name: starts $(grep "^$name start_ms " "$RESULTS" | tail -$((STARTS + 1)) | awk '{ printf "%s ", $3 }')ms; $(grep "^$name " "$RESULTS" | tail -8 | awk '{ printf "%s=%s ", $2, $3 }')"
 }
 
 # A 1-minute work period on a first start (fresh home): how late after 60 s its end shows. The
