@@ -109,9 +109,28 @@ void KitButton::setText(const QString& caption) {
     return;
   }
   const QRect before = content_rect();
+  const QStringList old_lines = caption_.split(QLatin1Char('\n'));
+  const std::vector<QRectF> old_boxes = caption_line_boxes();
   caption_ = caption;
   caption_laid_out_ = false;
-  update(before | content_rect());
+  const QRect after = content_rect();
+  const QStringList new_lines = caption_.split(QLatin1Char('\n'));
+  const std::vector<QRectF> new_boxes = caption_line_boxes();
+  if (after != before || old_lines.size() != new_lines.size() ||
+      old_boxes.size() != new_boxes.size() || new_boxes.size() != size_t(new_lines.size())) {
+    update(before | after);
+    return;
+  }
+  // The caption stands where it stood: only the lines that changed are repainted (each second
+  // the running caption changes its last line only), with their shadow and antialiased edges.
+  const QPointF ink = layout().ink.topLeft();
+  QRegion changed;
+  for (qsizetype i = 0; i < new_lines.size(); ++i) {
+    if (new_lines[i] == old_lines[i]) continue;
+    const QRectF box = (old_boxes[size_t(i)] | new_boxes[size_t(i)]).translated(ink);
+    changed |= box.adjusted(-2, -2, 2, 4).toAlignedRect() & after;
+  }
+  update(changed);
 }
 
 void KitButton::set_picture(const LazyPicture& picture) {
@@ -164,16 +183,40 @@ KitButton::Layout KitButton::layout() const {
 
 QSizeF KitButton::caption_size() const {
   // Laid out once per caption and font: the layout is asked for on every repaint, and a caption
-  // rewritten every second is measured and drawn twice for each time it is laid out.
+  // rewritten every second is measured and drawn twice for each time it is laid out. Lines stand
+  // as a painter's drawText puts them: the font's leading between them.
   if (!caption_laid_out_) {
     QString lines = caption_;
     lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    caption_text_.setText(lines);
-    caption_text_.setTextFormat(Qt::PlainText);
-    caption_text_.prepare(QTransform(), font());
+    caption_layout_.setText(lines);
+    caption_layout_.setFont(font());
+    const qreal leading = QFontMetricsF(font()).leading();
+    qreal height = -leading;
+    qreal width = 0;
+    caption_layout_.beginLayout();
+    for (QTextLine line = caption_layout_.createLine(); line.isValid();
+         line = caption_layout_.createLine()) {
+      line.setLineWidth(1e6);
+      height += leading;
+      line.setPosition(QPointF(0, height));
+      height += line.height();
+      width = std::max(width, line.naturalTextWidth());
+    }
+    caption_layout_.endLayout();
+    caption_size_ = caption_.isEmpty() ? QSizeF(0, 0) : QSizeF(width, std::max<qreal>(0, height));
     caption_laid_out_ = true;
   }
-  return caption_text_.size();
+  return caption_size_;
+}
+
+std::vector<QRectF> KitButton::caption_line_boxes() const {
+  std::vector<QRectF> boxes;
+  if (caption_.isEmpty() || style_ == Style::image) return boxes;
+  caption_size();
+  for (int i = 0; i < caption_layout_.lineCount(); ++i) {
+    boxes.push_back(caption_layout_.lineAt(i).naturalTextRect());
+  }
+  return boxes;
 }
 
 void KitButton::changeEvent(QEvent* e) {
@@ -326,10 +369,10 @@ void KitButton::paintEvent(QPaintEvent*) {
     const QPointF at = l.ink.topLeft();
     if (is_hero && enabled) {
       p.setPen(QColor(0, 0, 0, 45));
-      p.drawStaticText(at + QPointF(0, 1.2), caption_text_);
+      caption_layout_.draw(&p, at + QPointF(0, 1.2));
     }
     p.setPen(ink);
-    p.drawStaticText(at, caption_text_);
+    caption_layout_.draw(&p, at);
   }
 }
 

@@ -10,9 +10,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QStaticText>
 #include <QString>
+#include <QTextLayout>
 #include <QWidget>
+#include <vector>
 
 #include "platform/qt/lazy_picture.h"
 
@@ -93,9 +94,12 @@ class KitButton : public HoverButton {
   void paint_image_button(class QPainter& p, const QRectF& r);
   Style style_;
   QString caption_;
+  // Where each line of the caption stands, relative to the caption's ink.
+  std::vector<QRectF> caption_line_boxes() const;
   // The caption laid out once per caption and font, for measuring and for both of its drawings
   // (shadow and ink); not laid out until it is first measured or drawn.
-  mutable QStaticText caption_text_;
+  mutable QTextLayout caption_layout_;
+  mutable QSizeF caption_size_;
   mutable bool caption_laid_out_ = false;
   struct FaceKey {
     QSize size;

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTextEdit>
 
 #include "fixture.h"
@@ -120,6 +121,14 @@ TEST_F(RepaintTest, ATickRepaintsTheCaptionAndTheMovedEndOfTheFillOnly) {
   EXPECT_TRUE(on_window.painted.subtracted(QRegion(under_button))
                   .subtracted(QRegion(widget<KitLabel>(LABEL)->geometry()))
                   .isEmpty());
+  // Only the line that changed: the first line stands as it stood.
+  EXPECT_LT(on_button.painted.boundingRect().height(), ink.height() * 3 / 4);
+  // What the screen shows after that repaint is what a whole new paint shows.
+  const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+  window->repaint();
+  EXPECT_EQ(shown, window->screen()->grabWindow(window->winId()).toImage());
+  on_progress.paints = 0;
+  on_progress.painted = QRegion();
 
   // A maximum and a position that leave the filled width as it is repaint nothing.
   set(PROGRESS, Prop::maximum, 3120);
