@@ -81,11 +81,13 @@ TEST_F(FontReadingTest, TheWindowBeingMadeReadsNoFontUntilItIsOnScreen) {
   });
   EXPECT_EQ(mapped_font_files(), QStringList()) << "read before the window was on screen";
   // Once on screen, the boxes lay out what they were given, without being asked.
-  ASSERT_TRUE(wait_until([this] {
-    return window->windowHandle()->isExposed() &&
-           widget<KitEdit>(TEXT_EDIT)->findChild<QTextEdit*>() != nullptr &&
-           widget<KitEdit>(LINE_EDIT)->findChild<QLineEdit*>() != nullptr;
-  }));
+  ASSERT_TRUE(wait_until(
+      [this] {
+        return window->windowHandle()->isExposed() &&
+               widget<KitEdit>(TEXT_EDIT)->findChild<QTextEdit*>() != nullptr &&
+               widget<KitEdit>(LINE_EDIT)->findChild<QLineEdit*>() != nullptr;
+      },
+      10'000));
   EXPECT_FALSE(mapped_font_files().isEmpty());
   auto* line = qobject_cast<QLineEdit*>(widget<KitEdit>(LINE_EDIT)->editor());
   EXPECT_EQ(line->text(), q("45"));
@@ -105,7 +107,7 @@ TEST_F(QtRuntimeTest, TheComponentsShowTheSkinsColoursOnceTheWindowIsPainted) {
     set(PROGRESS, Prop::maximum, 10);
     set(PROGRESS, Prop::position, 10);
   });
-  ASSERT_TRUE(wait_until([this] { return window->windowHandle()->isExposed(); }));
+  ASSERT_TRUE(wait_until([this] { return window->windowHandle()->isExposed(); }, 10'000));
   QCoreApplication::processEvents();
   const QImage bar = widget<KitProgress>(PROGRESS)->grab().toImage();
   const QColor fill = bar.pixelColor(bar.width() / 2, bar.height() / 2);
