@@ -13,7 +13,6 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -365,7 +364,6 @@ void KitButton::paintEvent(QPaintEvent*) {
     } else if (hovered() || isDown()) {
       ink = palette_.accent_dark.darker(120);
     }
-    p.setFont(font());
     const QPointF at = l.ink.topLeft();
     if (is_hero && enabled) {
       p.setPen(QColor(0, 0, 0, 45));
@@ -470,16 +468,13 @@ void KitEdit::make_editor() {
 
 void KitEdit::showEvent(QShowEvent*) {
   if (editor_made() || waiting_for_screen_) return;
-  const auto off_screen = [this] {
-    const QWindow* shown_in = window()->windowHandle();
-    return shown_in == nullptr || !shown_in->isExposed();
-  };
-  if (!off_screen()) {
+  if (window_on_screen(this)) {
     make_editor();
     return;
   }
   waiting_for_screen_ = true;
-  when_done_waiting(this, off_screen, [this] { make_editor(); });
+  when_done_waiting(
+      this, [this] { return !window_on_screen(this); }, [this] { make_editor(); });
 }
 
 QWidget* KitEdit::editor() {

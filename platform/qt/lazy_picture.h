@@ -15,11 +15,9 @@ class LazyPicture {
   LazyPicture() = default;
   explicit LazyPicture(Bytes encoded) : encoded_(std::move(encoded)) {}
   LazyPicture(const QPixmap& picture) : picture_(picture) {}  // NOLINT: a picture at hand
-  // Whether it still waits to be decoded.
-  bool waiting() const { return !encoded_.empty(); }
   // Decodes it on the first call (null for bytes that are no picture).
   const QPixmap& pixmap() const {
-    if (waiting()) picture_ = pixmap_of(std::exchange(encoded_, Bytes()));
+    if (!encoded_.empty()) picture_ = pixmap_of(std::exchange(encoded_, Bytes()));
     return picture_;
   }
 

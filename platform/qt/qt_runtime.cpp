@@ -707,9 +707,7 @@ QWidget* QtRuntime::component_widget(ComponentAddress address) const {
 bool QtRuntime::waits_for_screen(int32_t window) {
   auto it = windows_.find(window);
   if (it == windows_.end() || !it->second.widget) return false;
-  const QWindow* handle = it->second.widget->windowHandle();
-  const bool on_screen = handle != nullptr && handle->isExposed();
-  return get_int_of({window, 0}, Prop::visible) != 0 && !on_screen;
+  return get_int_of({window, 0}, Prop::visible) != 0 && !window_on_screen(it->second.widget);
 }
 
 void QtRuntime::show_tray_icon(int32_t window, const Bytes& icon, const Text& tip) {

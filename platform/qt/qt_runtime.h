@@ -132,12 +132,12 @@ class QtRuntime : public QObject, public Runtime {
       QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
     }
   }
-  // Runs on the UI thread and waits for the result (none once shutting down).
   void put_up_tray_icon(int32_t window, const Bytes& icon, const Text& tip);
   void put_up_pending_tray_icon();
   // Whether the window is to be shown but is not on screen yet.
   bool waits_for_screen(int32_t window);
 
+  // Runs on the UI thread and waits for the result (none once shutting down).
   template <typename R, typename F>
   R on_ui_blocking(F&& f) {
     if (on_ui_thread()) return f();

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 namespace platform::qt {
@@ -31,6 +32,11 @@ void when_done_waiting(QObject* context, std::function<bool()> waiting,
                      [context, waiting = std::move(waiting), then = std::move(then)]() mutable {
                        look(context, std::move(waiting), std::move(then), 0);
                      });
+}
+
+bool window_on_screen(const QWidget* widget) {
+  const QWindow* shown_in = widget->window()->windowHandle();
+  return shown_in != nullptr && shown_in->isExposed();
 }
 
 bool a_shown_window_is_off_screen() {

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <functional>
 
+class QWidget;
+
 namespace platform::qt {
 
 // Runs `then` on `context`'s thread once `waiting()` gives false, looking after the current event
@@ -14,5 +16,8 @@ void when_done_waiting(QObject* context, std::function<bool()> waiting, std::fun
 
 // Whether some top-level window has been shown but is not on screen (exposed) yet.
 bool a_shown_window_is_off_screen();
+
+// Whether the window `widget` stands in is on screen (made and exposed).
+bool window_on_screen(const QWidget* widget);
 
 }  // namespace platform::qt
