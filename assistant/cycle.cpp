@@ -1,5 +1,6 @@
 #include "assistant/cycle.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -230,21 +231,24 @@ void rest_timer_proc() { rest_tick(); }
 Text format_duration(int64_t milliseconds) {
   if (milliseconds < 0) milliseconds = 0;
   const int64_t t = milliseconds / 1000;
-  if (t == 0) return std::to_string(milliseconds) + platform::gbk(" 毫秒");
+  // The units in GBK, converted once: the running caption is formatted every second.
+  static const Text milliseconds_unit = platform::gbk(" 毫秒");
+  static const std::array<Text, 6> units = {platform::gbk(" 年"),   platform::gbk(" 月"),
+                                            platform::gbk(" 天"),   platform::gbk(" 小时"),
+                                            platform::gbk(" 分钟"), platform::gbk(" 秒")};
+  if (t == 0) return std::to_string(milliseconds) + milliseconds_unit;
   const int64_t total_minutes = t / 60;
   const int64_t total_hours = total_minutes / 60;
   const int64_t total_days = total_hours / 24;
   const int64_t total_months = total_days / 30;
-  const struct {
-    int64_t value;
-    const char* unit;
-  } parts[] = {{total_months / 12, " 年"},  {total_months % 12, " 月"},    {total_days % 30, " 天"},
-               {total_hours % 24, " 小时"}, {total_minutes % 60, " 分钟"}, {t % 60, " 秒"}};
+  const int64_t values[] = {total_months / 12, total_months % 12,  total_days % 30,
+                            total_hours % 24,  total_minutes % 60, t % 60};
   Text text;
-  for (const auto& part : parts) {
-    if (part.value <= 0) continue;
+  for (size_t i = 0; i < std::size(values); ++i) {
+    if (values[i] <= 0) continue;
     if (!text.empty()) text += ' ';
-    text += std::to_string(part.value) + platform::gbk(part.unit);
+    text += std::to_string(values[i]);
+    text += units[i];
   }
   return text;
 }

@@ -22,6 +22,10 @@
 namespace platform::qt {
 namespace {
 
+// What a caption's glyphs in `ink` may paint: their drop shadow (1.2 pixels down) and antialiased
+// edges included.
+QRect painted_by_caption(const QRectF& ink) { return ink.adjusted(-2, -2, 2, 4).toAlignedRect(); }
+
 QColor blend(const QColor& a, const QColor& b, double t) {
   return QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t, a.greenF() * (1 - t) + b.greenF() * t,
                           a.blueF() * (1 - t) + b.blueF() * t,
@@ -127,7 +131,7 @@ void KitButton::setText(const QString& caption) {
   for (qsizetype i = 0; i < new_lines.size(); ++i) {
     if (new_lines[i] == old_lines[i]) continue;
     const QRectF box = (old_boxes[size_t(i)] | new_boxes[size_t(i)]).translated(ink);
-    changed |= box.adjusted(-2, -2, 2, 4).toAlignedRect() & after;
+    changed |= painted_by_caption(box) & after;
   }
   update(changed);
 }
@@ -181,27 +185,41 @@ KitButton::Layout KitButton::layout() const {
 }
 
 QSizeF KitButton::caption_size() const {
-  // Laid out once per caption and font: the layout is asked for on every repaint, and a caption
-  // rewritten every second is measured and drawn twice for each time it is laid out. Lines stand
+  // The layout is asked for on every repaint, so it is made once per caption and font. Lines stand
   // as a painter's drawText puts them: the font's leading between them.
   if (!caption_laid_out_) {
-    QString lines = caption_;
-    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    caption_layout_.setText(lines);
-    caption_layout_.setFont(font());
-    const qreal leading = QFontMetricsF(font()).leading();
+    const QStringList texts =
+        caption_.isEmpty() ? QStringList() : caption_.split(QLatin1Char('\n'));
+    std::vector<std::unique_ptr<CaptionLine>> lines;
+    if (caption_leading_ < 0) caption_leading_ = QFontMetricsF(font()).leading();
+    const qreal leading = caption_leading_;
     qreal height = -leading;
     qreal width = 0;
-    caption_layout_.beginLayout();
-    for (QTextLine line = caption_layout_.createLine(); line.isValid();
-         line = caption_layout_.createLine()) {
-      line.setLineWidth(1e6);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+      std::unique_ptr<CaptionLine> line;
+      const size_t at = size_t(i);
+      if (at < caption_lines_.size() && caption_lines_[at]->text == texts[i]) {
+        line = std::move(caption_lines_[at]);
+      } else {
+        line = std::make_unique<CaptionLine>();
+        line->text = texts[i];
+        line->layout.setText(texts[i]);
+        line->layout.setFont(font());
+        // Kept shaped after the layout: the line is drawn twice for every time it is laid out.
+        line->layout.setCacheEnabled(true);
+        line->layout.beginLayout();
+        QTextLine text_line = line->layout.createLine();
+        text_line.setLineWidth(1e6);
+        line->layout.endLayout();
+      }
       height += leading;
-      line.setPosition(QPointF(0, height));
-      height += line.height();
-      width = std::max(width, line.naturalTextWidth());
+      line->top = height;
+      const QTextLine text_line = line->layout.lineAt(0);
+      height += text_line.height();
+      width = std::max(width, text_line.naturalTextWidth());
+      lines.push_back(std::move(line));
     }
-    caption_layout_.endLayout();
+    caption_lines_ = std::move(lines);
     caption_size_ = caption_.isEmpty() ? QSizeF(0, 0) : QSizeF(width, std::max<qreal>(0, height));
     caption_laid_out_ = true;
   }
@@ -212,22 +230,25 @@ std::vector<QRectF> KitButton::caption_line_boxes() const {
   std::vector<QRectF> boxes;
   if (caption_.isEmpty() || style_ == Style::image) return boxes;
   caption_size();
-  for (int i = 0; i < caption_layout_.lineCount(); ++i) {
-    boxes.push_back(caption_layout_.lineAt(i).naturalTextRect());
+  for (const auto& line : caption_lines_) {
+    boxes.push_back(line->layout.lineAt(0).naturalTextRect().translated(0, line->top));
   }
   return boxes;
 }
 
 void KitButton::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::FontChange) caption_laid_out_ = false;
+  if (e->type() == QEvent::FontChange) {
+    caption_lines_.clear();  // laid out in the old font
+    caption_leading_ = -1;
+    caption_laid_out_ = false;
+  }
   HoverButton::changeEvent(e);
 }
 
 QRect KitButton::content_rect() const {
   const Layout l = layout();
-  // The ink with its drop shadow (1.2 pixels down) and antialiased edges.
-  const QRectF ink = l.ink.isEmpty() ? QRectF() : l.ink.adjusted(-2, -2, 2, 4);
-  return (l.picture.toAlignedRect().adjusted(-1, -1, 1, 1) | ink.toAlignedRect()) & rect();
+  const QRect ink = l.ink.isEmpty() ? QRect() : painted_by_caption(l.ink);
+  return (l.picture.toAlignedRect().adjusted(-1, -1, 1, 1) | ink) & rect();
 }
 
 void KitButton::draw_face(QPainter& p) {
@@ -333,7 +354,7 @@ void KitButton::paint_image_button(QPainter& p, const QRectF& r) {
   p.drawPath(chevron);
 }
 
-void KitButton::paintEvent(QPaintEvent*) {
+void KitButton::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   if (style_ == Style::image) {
     p.setRenderHint(QPainter::Antialiasing);
@@ -364,13 +385,20 @@ void KitButton::paintEvent(QPaintEvent*) {
     } else if (hovered() || isDown()) {
       ink = palette_.accent_dark.darker(120);
     }
+    // Only the lines in the repainted part are drawn: a tick repaints its changed line only.
     const QPointF at = l.ink.topLeft();
-    if (is_hero && enabled) {
-      p.setPen(QColor(0, 0, 0, 45));
-      caption_layout_.draw(&p, at + QPointF(0, 1.2));
+    const std::vector<QRectF> boxes = caption_line_boxes();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      if (!e->region().intersects(painted_by_caption(boxes[i].translated(at)))) continue;
+      const QTextLayout& line = caption_lines_[i]->layout;
+      const QPointF line_at = at + QPointF(0, caption_lines_[i]->top);
+      if (is_hero && enabled) {
+        p.setPen(QColor(0, 0, 0, 45));
+        line.draw(&p, line_at + QPointF(0, 1.2));
+      }
+      p.setPen(ink);
+      line.draw(&p, line_at);
     }
-    p.setPen(ink);
-    caption_layout_.draw(&p, at);
   }
 }
 

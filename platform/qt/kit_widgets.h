@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "platform/qt/lazy_picture.h"
@@ -96,9 +97,17 @@ class KitButton : public HoverButton {
   QString caption_;
   // Where each line of the caption stands, relative to the caption's ink.
   std::vector<QRectF> caption_line_boxes() const;
-  // The caption laid out once per caption and font, for measuring and for both of its drawings
-  // (shadow and ink); not laid out until it is first measured or drawn.
-  mutable QTextLayout caption_layout_;
+  // Each line of the caption is laid out on its own, once per its text and the font, for
+  // measuring and for both of its drawings (shadow and ink); a caption rewritten every second
+  // changes its last line only, and that line alone is shaped again. Nothing is laid out until
+  // the caption is first measured or drawn.
+  struct CaptionLine {
+    QString text;
+    QTextLayout layout;
+    qreal top = 0;  // relative to the caption's ink
+  };
+  mutable std::vector<std::unique_ptr<CaptionLine>> caption_lines_;
+  mutable qreal caption_leading_ = -1;  // the font's, once measured
   mutable QSizeF caption_size_;
   mutable bool caption_laid_out_ = false;
   struct FaceKey {

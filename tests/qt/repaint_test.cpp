@@ -103,6 +103,9 @@ TEST_F(RepaintTest, ATickRepaintsTheCaptionAndTheMovedEndOfTheFillOnly) {
   runtime->flush_writes();
   settle();
 
+  const QRect button_place(button->mapTo(window, QPoint(0, 0)), button->size());
+  const QImage first_second =
+      window->screen()->grabWindow(window->winId()).toImage().copy(button_place);
   PaintRecorder on_button(button);
   PaintRecorder on_window(window);
   PaintRecorder on_progress(progress);
@@ -123,8 +126,9 @@ TEST_F(RepaintTest, ATickRepaintsTheCaptionAndTheMovedEndOfTheFillOnly) {
                   .isEmpty());
   // Only the line that changed: the first line stands as it stood.
   EXPECT_LT(on_button.painted.boundingRect().height(), ink.height() * 3 / 4);
-  // What the screen shows after that repaint is what a whole new paint shows.
+  // What the screen shows after that repaint is the new second, as a whole new paint shows it.
   const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+  EXPECT_NE(shown.copy(button_place), first_second);
   window->repaint();
   EXPECT_EQ(shown, window->screen()->grabWindow(window->winId()).toImage());
   on_progress.paints = 0;
