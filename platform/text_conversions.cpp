@@ -135,15 +135,17 @@ const FullWidthTable& full_width_table() {
   static const FullWidthTable table = [] {
     FullWidthTable t;
     for (int row = 0; row < 2; ++row) {
-      unsigned char lead = row == 0 ? 0xA1 : 0xA3;
-      for (int i = 0; i < 94; ++i) {
-        char pair[2] = {static_cast<char>(lead), static_cast<char>(0xA1 + i)};
-        std::u16string u = gbk_to_utf16(std::string_view(pair, 2));
+      const char lead = static_cast<char>(row == 0 ? 0xA1 : 0xA3);
+      // The row in one conversion: every one of its characters is one UTF-16 unit (one
+      // replacement character where one has no Unicode form), so they stay in step.
+      std::string characters;
+      for (int i = 0; i < 94; ++i) characters += {lead, static_cast<char>(0xA1 + i)};
+      const std::u16string u = gbk_to_utf16(characters);
+      if (u.size() != 94) continue;
+      for (size_t i = 0; i < 94; ++i) {
         char folded = 0;
-        if (u.size() == 1) {
-          if (u[0] >= 0xFF01 && u[0] <= 0xFF5E) folded = static_cast<char>(u[0] - 0xFEE0);
-          if (u[0] == 0x3000) folded = ' ';
-        }
+        if (u[i] >= 0xFF01 && u[i] <= 0xFF5E) folded = static_cast<char>(u[i] - 0xFEE0);
+        if (u[i] == 0x3000) folded = ' ';
         (row == 0 ? t.row_a1 : t.row_a3)[i] = folded;
       }
     }

@@ -3,7 +3,7 @@
 # a tray host. Runs the program and the two reference programs interleaved, several rounds, and
 # prints medians and ratios:
 #   - start to window mapped (exec to the X MapNotify of the first window of 100 x 64 or more),
-#     over six starts of each program in each round (three with --quick)
+#     over six starts of each program in each round (three with --quick), the programs taking turns
 #   - RSS and PSS at 10 s (ready) and while counting (at 60 s; --quick: at the end of counting),
 #     and the font files each has mapped
 #   - CPU (time run by every thread, ms) and wakeups (voluntary + involuntary context switches of
@@ -177,22 +177,32 @@ RESULTS="$TMP/results"
 : >"$RESULTS"
 record() { echo "$1 $2 $3" >>"$RESULTS"; }  # record PROGRAM METRIC VALUE
 
+binary_of() {
+  case "$1" in
+    program) echo "$PROGRAM" ;;
+    bare) echo "$TOOLS/bare_window" ;;
+    texts) echo "$TOOLS/bare_window_texts" ;;
+  esac
+}
+
+# STARTS short starts of each of NAMES..., taking turns: the machine's pace drifts over minutes,
+# and starts of one program bunched together would take a different pace from the next's.
+short_starts() {
+  local i name
+  for ((i = 0; i < STARTS; i++)); do
+    for name in "$@"; do
+      launch "$name" "$(binary_of "$name")"
+      record "$name" start_ms "$MAP_MS"
+      sleep 0.7
+      stop_app
+    done
+  done
+}
+
 # One measured run of NAME (program | bare | texts).
 measure() {
-  local name="$1" binary
-  case "$name" in
-    program) binary="$PROGRAM" ;;
-    bare) binary="$TOOLS/bare_window" ;;
-    texts) binary="$TOOLS/bare_window_texts" ;;
-  esac
-  local i
-  for ((i = 0; i < STARTS; i++)); do
-    launch "$name" "$binary"
-    record "$name" start_ms "$MAP_MS"
-    sleep 0.7
-    stop_app
-  done
-  launch "$name" "$binary"
+  local name="$1"
+  launch "$name" "$(binary_of "$name")"
   record "$name" start_ms "$MAP_MS"
   sleep_until 10
   read -r rss pss < <(memory)
@@ -248,13 +258,13 @@ period_end() {
 
 log "warming the caches (untimed)"
 for name in program bare texts; do
-  case "$name" in program) b="$PROGRAM" ;; bare) b="$TOOLS/bare_window" ;; texts) b="$TOOLS/bare_window_texts" ;; esac
-  launch "$name" "$b"; sleep 2; stop_app
+  launch "$name" "$(binary_of "$name")"; sleep 2; stop_app
 done
 
 orders=("program bare texts" "bare texts program" "texts program bare")
 for round in $(seq 1 "$ROUNDS"); do
   log "round $round of $ROUNDS"
+  short_starts ${orders[$(((round - 1) % 3))]}
   for name in ${orders[$(((round - 1) % 3))]}; do measure "$name"; done
   period_end
 done
