@@ -76,14 +76,21 @@ double period_minutes(const Period& period) {
       platform::text_as_float(platform::get_text(period.minutes_edit, Prop::content)));
 }
 
+// The running caption's first part in GBK, converted once: it is written every second.
+const Text& elapsed_caption_text(const Period& period) {
+  static const Text working = platform::gbk(WORK_PERIOD.elapsed_caption);
+  static const Text resting = platform::gbk(REST_PERIOD.elapsed_caption);
+  return &period == &REST_PERIOD ? resting : working;
+}
+
 void period_tick(const Period& period) {
   if (cycle_state != period.state) {
     kill_timer(main_window_handle(), period.timer);
     return;
   }
   int64_t elapsed = elapsed_since_period_start();
-  platform::set_component_property(
-      run_button, Prop::caption, platform::gbk(period.elapsed_caption) + format_duration(elapsed));
+  platform::set_component_property(run_button, Prop::caption,
+                                   elapsed_caption_text(period) + format_duration(elapsed));
   double minutes = period_minutes(period);
   platform::set_component_property(period_progress, Prop::maximum,
                                    platform::saturate_to_int32(minutes * 60.0));

@@ -26,6 +26,34 @@ namespace {
 // edges included.
 QRect painted_by_caption(const QRectF& ink) { return ink.adjusted(-2, -2, 2, 4).toAlignedRect(); }
 
+// Where a line's new text starts to look different from its old one: one character before the
+// first that differs, since a changed character may reshape the one before it (a ligature, a
+// combining mark, kerning). None (0) when either text runs right to left, where what is unchanged
+// does not stand at the left.
+qsizetype shared_start(const QString& a, const QString& b) {
+  for (const QString* text : {&a, &b}) {
+    for (const char32_t u : text->toUcs4()) {
+      switch (QChar::direction(u)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+          return 0;
+        default:
+          break;
+      }
+    }
+  }
+  qsizetype n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  if (n > 0) --n;
+  if (n > 0 && a[n].isLowSurrogate()) --n;
+  return n;
+}
+
 QColor blend(const QColor& a, const QColor& b, double t) {
   return QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t, a.greenF() * (1 - t) + b.greenF() * t,
                           a.blueF() * (1 - t) + b.blueF() * t,
@@ -113,19 +141,20 @@ void KitButton::setText(const QString& caption) {
   }
   const QRect before = content_rect();
   const QStringList old_lines = caption_.split(QLatin1Char('\n'));
-  const std::vector<QRectF> old_boxes = caption_line_boxes();
+  const QStringList new_lines = caption.split(QLatin1Char('\n'));
+  const std::vector<QRectF> old_boxes = caption_line_boxes(new_lines);
   caption_ = caption;
   caption_laid_out_ = false;
   const QRect after = content_rect();
-  const QStringList new_lines = caption_.split(QLatin1Char('\n'));
-  const std::vector<QRectF> new_boxes = caption_line_boxes();
+  const std::vector<QRectF> new_boxes = caption_line_boxes(old_lines);
   if (after != before || old_lines.size() != new_lines.size() ||
       old_boxes.size() != new_boxes.size() || new_boxes.size() != size_t(new_lines.size())) {
     update(before | after);
     return;
   }
-  // The caption stands where it stood: only the lines that changed are repainted (each second
-  // the running caption changes its last line only), with their shadow and antialiased edges.
+  // The caption stands where it stood: only the lines that changed are repainted, from where they
+  // change (each second the running caption changes the count in its last line only), with their
+  // shadow and antialiased edges.
   const QPointF ink = layout().ink.topLeft();
   QRegion changed;
   for (qsizetype i = 0; i < new_lines.size(); ++i) {
@@ -226,12 +255,19 @@ QSizeF KitButton::caption_size() const {
   return caption_size_;
 }
 
-std::vector<QRectF> KitButton::caption_line_boxes() const {
+std::vector<QRectF> KitButton::caption_line_boxes(const QStringList& compared_with) const {
   std::vector<QRectF> boxes;
   if (caption_.isEmpty() || style_ == Style::image) return boxes;
   caption_size();
-  for (const auto& line : caption_lines_) {
-    boxes.push_back(line->layout.lineAt(0).naturalTextRect().translated(0, line->top));
+  for (size_t i = 0; i < caption_lines_.size(); ++i) {
+    const CaptionLine& line = *caption_lines_[i];
+    const QTextLine text_line = line.layout.lineAt(0);
+    QRectF box = text_line.naturalTextRect().translated(0, line.top);
+    if (i < size_t(compared_with.size())) {
+      const qsizetype from = shared_start(line.text, compared_with[qsizetype(i)]);
+      if (from > 0) box.setLeft(std::max(box.left(), text_line.cursorToX(int(from))));
+    }
+    boxes.push_back(box);
   }
   return boxes;
 }

@@ -160,9 +160,28 @@ void QtRuntime::on_model_write(ComponentAddress address, Prop prop, const Value&
     user_writes_[{address, prop}] = sequence;  // the widget already shows it
     return;
   }
-  QMetaObject::invokeMethod(
-      this, [this, address, prop, value, sequence] { apply_write(address, prop, value, sequence); },
-      Qt::QueuedConnection);
+  std::lock_guard<std::mutex> lock(write_batch_mutex_);
+  if (!open_write_batch_) {
+    open_write_batch_ = std::make_shared<WriteBatch>();
+    QMetaObject::invokeMethod(
+        this, [this, batch = open_write_batch_] { apply_writes(batch); }, Qt::QueuedConnection);
+  }
+  open_write_batch_->push_back({address, prop, value, sequence});
+}
+
+void QtRuntime::close_write_batch() {
+  std::lock_guard<std::mutex> lock(write_batch_mutex_);
+  open_write_batch_.reset();
+}
+
+void QtRuntime::apply_writes(const std::shared_ptr<WriteBatch>& batch) {
+  WriteBatch writes;
+  {
+    std::lock_guard<std::mutex> lock(write_batch_mutex_);
+    if (open_write_batch_ == batch) open_write_batch_.reset();
+    writes.swap(*batch);
+  }
+  for (const PendingWrite& w : writes) apply_write(w.address, w.prop, w.value, w.sequence);
 }
 
 void QtRuntime::flush_writes() {
@@ -208,8 +227,7 @@ void QtRuntime::apply_window_property(int32_t window, WindowEntry& entry, Prop p
       // One move per batch of writes: the growth writes height and top together every 10 ms.
       if (!entry.geometry_pending) {
         entry.geometry_pending = true;
-        QMetaObject::invokeMethod(
-            this, [this, window] { apply_geometry(window); }, Qt::QueuedConnection);
+        post([this, window] { apply_geometry(window); });
       }
       break;
     case Prop::visible:
@@ -670,8 +688,7 @@ void QtRuntime::destroy_window(int32_t window) {
 
 void QtRuntime::close_design_window(int32_t window) {
   // After the event being handled: the destroy waits in the queue behind it.
-  QMetaObject::invokeMethod(
-      this, [this, window] { destroy_window(window); }, Qt::QueuedConnection);
+  post([this, window] { destroy_window(window); });
 }
 
 void QtRuntime::run_message_loop() {

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/runtime.h"
 
@@ -103,6 +104,14 @@ class QtRuntime : public QObject, public Runtime {
   };
 
   void on_model_write(ComponentAddress address, Prop prop, const Value& value);
+  struct PendingWrite {
+    ComponentAddress address;
+    Prop prop;
+    Value value;
+    uint64_t sequence;
+  };
+  using WriteBatch = std::vector<PendingWrite>;
+  void apply_writes(const std::shared_ptr<WriteBatch>& batch);
   void apply_write(ComponentAddress address, Prop prop, const Value& value, uint64_t sequence);
   void apply_window_property(int32_t window, WindowEntry& entry, Prop prop, const Value& value);
   void apply_component_property(ComponentAddress address, QWidget* widget, Prop prop,
@@ -123,13 +132,21 @@ class QtRuntime : public QObject, public Runtime {
   void keep_modal_box_above(QWidget* owner);
   int32_t window_of_handle(intptr_t handle) const;
   int32_t get_int_of(ComponentAddress address, Prop prop);
+  // Queues f on the UI thread behind everything posted before it, the model's writes included.
+  template <typename F>
+  void post(F&& f) {
+    close_write_batch();
+    QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+  }
+  // Writes that come after this go into a batch of their own, queued after what is posted next.
+  void close_write_batch();
   // Runs now on the UI thread, else queued there.
   template <typename F>
   void on_ui(F&& f) {
     if (on_ui_thread()) {
       f();
     } else {
-      QMetaObject::invokeMethod(this, std::forward<F>(f), Qt::QueuedConnection);
+      post(std::forward<F>(f));
     }
   }
   void put_up_tray_icon(int32_t window, const Bytes& icon, const Text& tip);
@@ -143,6 +160,7 @@ class QtRuntime : public QObject, public Runtime {
     if (on_ui_thread()) return f();
     if (shutting_down_) return R();
     R result{};
+    close_write_batch();
     QMetaObject::invokeMethod(
         this, [&result, &f] { result = f(); }, Qt::BlockingQueuedConnection);
     return result;
@@ -168,6 +186,10 @@ class QtRuntime : public QObject, public Runtime {
   // UI thread only: > 0 while a user change is being written; the last such write per property.
   int user_writing_ = 0;
   std::map<std::pair<ComponentAddress, Prop>, uint64_t> user_writes_;
+  // The model's writes wait for the UI thread in batches, one queued call per batch: a tick writes
+  // three properties. A batch takes writes until it is applied or something else is posted.
+  std::mutex write_batch_mutex_;
+  std::shared_ptr<WriteBatch> open_write_batch_;
 
   mutable std::mutex workers_mutex_;
   std::condition_variable workers_changed_;

@@ -366,5 +366,16 @@ TEST_F(QtRuntimeTest, NothingReachesADestroyedWindow) {
   runtime->run_message_loop();  // no window left: returns at once
 }
 
+TEST_F(QtRuntimeTest, WritesAndQueuedCallsReachTheWindowInTheOrderTheyWereMade) {
+  load();
+  QPointer<KitButton> button = widget<KitButton>(BUTTON);
+  set(BUTTON, Prop::caption, gbk("甲"));
+  runtime->close_design_window(WINDOW);  // queued behind the first write
+  set(BUTTON, Prop::caption, gbk("乙"));  // queued behind the close: the window is gone by then
+  runtime->flush_writes();
+  ASSERT_FALSE(button.isNull());  // deleted later, once back in the event loop
+  EXPECT_EQ(button->text(), q("甲"));
+}
+
 }  // namespace
 }  // namespace qt_test

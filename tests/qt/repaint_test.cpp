@@ -97,7 +97,7 @@ TEST_F(RepaintTest, ATickRepaintsTheCaptionAndTheMovedEndOfTheFillOnly) {
   load_shown();
   auto* button = widget<KitButton>(SUPER);
   auto* progress = widget<KitProgress>(PROGRESS);
-  set(SUPER, Prop::caption, gbk("工作\r\n1 秒"));
+  set(SUPER, Prop::caption, gbk("工作中\r\n已工作 1 秒"));
   set(PROGRESS, Prop::maximum, 3120);
   set(PROGRESS, Prop::position, 1600);
   runtime->flush_writes();
@@ -111,21 +111,25 @@ TEST_F(RepaintTest, ATickRepaintsTheCaptionAndTheMovedEndOfTheFillOnly) {
   PaintRecorder on_progress(progress);
   // The next second: only the caption's place is repainted, on the button and on the window's
   // background under it.
-  set(SUPER, Prop::caption, gbk("工作\r\n2 秒"));
+  set(SUPER, Prop::caption, gbk("工作中\r\n已工作 2 秒"));
   runtime->flush_writes();
   settle();
   const QRect ink = button->content_rect();
   ASSERT_FALSE(ink.isEmpty());
-  EXPECT_LT(ink.width() * ink.height(), button->width() * button->height() / 2);
-  EXPECT_TRUE(QRegion(ink).contains(on_button.painted.boundingRect()))
-      << "repainted " << on_button.painted.boundingRect().width() << "x"
-      << on_button.painted.boundingRect().height() << " of the button";
+  const QRect repainted = on_button.painted.boundingRect();
+  EXPECT_LT(repainted.width() * repainted.height(), button->width() * button->height() / 4);
+  EXPECT_TRUE(QRegion(ink).contains(repainted))
+      << "repainted " << repainted.width() << "x" << repainted.height() << " of the button";
   const QRect under_button = QRect(button->mapTo(window, ink.topLeft()), ink.size());
   EXPECT_TRUE(on_window.painted.subtracted(QRegion(under_button))
                   .subtracted(QRegion(widget<KitLabel>(LABEL)->geometry()))
                   .isEmpty());
-  // Only the line that changed: the first line stands as it stood.
-  EXPECT_LT(on_button.painted.boundingRect().height(), ink.height() * 3 / 4);
+  // Only the line that changed, from where it changed: the first line and "已工" stand as they
+  // stood.
+  EXPECT_LT(repainted.height(), ink.height() * 3 / 4);
+  const QFontMetrics metrics(button->font());
+  EXPECT_LT(repainted.width(), metrics.horizontalAdvance(QString::fromUtf8("已工作 2 秒")) -
+                                   metrics.horizontalAdvance(QString::fromUtf8("已工")));
   // What the screen shows after that repaint is the new second, as a whole new paint shows it.
   const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
   EXPECT_NE(shown.copy(button_place), first_second);
