@@ -26,11 +26,14 @@ namespace {
 // edges included.
 QRect painted_by_caption(const QRectF& ink) { return ink.adjusted(-2, -2, 2, 4).toAlignedRect(); }
 
-// Where a line's new text starts to look different from its old one: one character before the
-// first that differs, since a changed character may reshape the one before it (a ligature, a
-// combining mark, kerning). None (0) when either text runs right to left, where what is unchanged
-// does not stand at the left.
-qsizetype shared_start(const QString& a, const QString& b) {
+// What two texts keep at their start and at their end, each one character short of all they share
+// there: a changed character may reshape its neighbours (a ligature, a combining mark, kerning).
+// Nothing when either runs right to left, where what is kept does not stand where it stood.
+struct Kept {
+  qsizetype start = 0;
+  qsizetype end = 0;
+};
+Kept kept_ends(const QString& a, const QString& b) {
   for (const QString* text : {&a, &b}) {
     for (const char32_t u : text->toUcs4()) {
       switch (QChar::direction(u)) {
@@ -41,17 +44,24 @@ qsizetype shared_start(const QString& a, const QString& b) {
         case QChar::DirRLO:
         case QChar::DirRLI:
         case QChar::DirFSI:
-          return 0;
+          return {};
         default:
           break;
       }
     }
   }
-  qsizetype n = 0;
-  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
-  if (n > 0) --n;
-  if (n > 0 && a[n].isLowSurrogate()) --n;
-  return n;
+  const qsizetype shorter = std::min(a.size(), b.size());
+  Kept kept;
+  while (kept.start < shorter && a[kept.start] == b[kept.start]) ++kept.start;
+  while (kept.end < shorter - kept.start &&
+         a[a.size() - 1 - kept.end] == b[b.size() - 1 - kept.end]) {
+    ++kept.end;
+  }
+  if (kept.start > 0) --kept.start;
+  if (kept.start > 0 && a[kept.start].isLowSurrogate()) --kept.start;
+  if (kept.end > 0) --kept.end;
+  if (kept.end > 0 && a[a.size() - kept.end].isLowSurrogate()) --kept.end;
+  return kept;
 }
 
 QColor blend(const QColor& a, const QColor& b, double t) {
@@ -139,28 +149,49 @@ void KitButton::setText(const QString& caption) {
     caption_laid_out_ = false;
     return;
   }
-  const QRect before = content_rect();
+  const QRect before = content_rect();  // lays the old caption out
   const QStringList old_lines = caption_.split(QLatin1Char('\n'));
   const QStringList new_lines = caption.split(QLatin1Char('\n'));
-  const std::vector<QRectF> old_boxes = caption_line_boxes(new_lines);
+  const bool same_lines = !caption_.isEmpty() && !caption.isEmpty() &&
+                          old_lines.size() == new_lines.size() &&
+                          caption_lines_.size() == size_t(old_lines.size());
+  // Each changed line: what it keeps at its ends, and where the old text stood.
+  struct Change {
+    size_t line;
+    Kept kept;
+    QRectF old_part;  // between the kept ends
+    QRectF old_rest;  // from the kept start to the line's end
+    qreal old_end_x;  // where the kept end stood
+  };
+  std::vector<Change> changes;
+  for (qsizetype i = 0; same_lines && i < old_lines.size(); ++i) {
+    if (old_lines[i] == new_lines[i]) continue;
+    const size_t line = size_t(i);
+    const Kept kept = kept_ends(old_lines[i], new_lines[i]);
+    const qsizetype end = old_lines[i].size() - kept.end;
+    changes.push_back({line, kept, caption_line_box(line, kept.start, end),
+                       caption_line_box(line, kept.start), caption_line_box(line, end).left()});
+  }
   caption_ = caption;
   caption_laid_out_ = false;
   const QRect after = content_rect();
-  const std::vector<QRectF> new_boxes = caption_line_boxes(old_lines);
-  if (after != before || old_lines.size() != new_lines.size() ||
-      old_boxes.size() != new_boxes.size() || new_boxes.size() != size_t(new_lines.size())) {
+  if (!same_lines || after != before || caption_lines_.size() != size_t(new_lines.size())) {
     update(before | after);
     return;
   }
-  // The caption stands where it stood: only the lines that changed are repainted, from where they
-  // change (each second the running caption changes the count in its last line only), with their
-  // shadow and antialiased edges.
+  // The caption stands where it stood: only the lines that changed are repainted, and of them the
+  // part that changed (each second the running caption changes the count in its last line only),
+  // with its shadow and antialiased edges.
   const QPointF ink = layout().ink.topLeft();
   QRegion changed;
-  for (qsizetype i = 0; i < new_lines.size(); ++i) {
-    if (new_lines[i] == old_lines[i]) continue;
-    const QRectF box = (old_boxes[size_t(i)] | new_boxes[size_t(i)]).translated(ink);
-    changed |= painted_by_caption(box) & after;
+  for (const Change& c : changes) {
+    const qsizetype end = new_lines[qsizetype(c.line)].size() - c.kept.end;
+    QRectF box = c.old_part | caption_line_box(c.line, c.kept.start, end);
+    // A changed part of another width moves what the line keeps at its end: that is drawn again.
+    if (c.kept.end > 0 && std::abs(caption_line_box(c.line, end).left() - c.old_end_x) > 0.01) {
+      box = c.old_rest | caption_line_box(c.line, c.kept.start);
+    }
+    changed |= painted_by_caption(box.translated(ink)) & after;
   }
   update(changed);
 }
@@ -255,21 +286,16 @@ QSizeF KitButton::caption_size() const {
   return caption_size_;
 }
 
-std::vector<QRectF> KitButton::caption_line_boxes(const QStringList& compared_with) const {
-  std::vector<QRectF> boxes;
-  if (caption_.isEmpty() || style_ == Style::image) return boxes;
+QRectF KitButton::caption_line_box(size_t index, qsizetype from, qsizetype to) const {
   caption_size();
-  for (size_t i = 0; i < caption_lines_.size(); ++i) {
-    const CaptionLine& line = *caption_lines_[i];
-    const QTextLine text_line = line.layout.lineAt(0);
-    QRectF box = text_line.naturalTextRect().translated(0, line.top);
-    if (i < size_t(compared_with.size())) {
-      const qsizetype from = shared_start(line.text, compared_with[qsizetype(i)]);
-      if (from > 0) box.setLeft(std::max(box.left(), text_line.cursorToX(int(from))));
-    }
-    boxes.push_back(box);
+  const CaptionLine& line = *caption_lines_[index];
+  const QTextLine text_line = line.layout.lineAt(0);
+  QRectF box = text_line.naturalTextRect().translated(0, line.top);
+  if (from > 0) box.setLeft(std::max(box.left(), text_line.cursorToX(int(from))));
+  if (to >= 0 && to < line.text.size()) {
+    box.setRight(std::max(box.left(), std::min(box.right(), text_line.cursorToX(int(to)))));
   }
-  return boxes;
+  return box;
 }
 
 void KitButton::changeEvent(QEvent* e) {
@@ -402,7 +428,9 @@ void KitButton::paintEvent(QPaintEvent* e) {
 
   const bool enabled = isEnabled();
   const Layout l = layout();
-  if (!l.picture.isEmpty()) {
+  // Not drawn when outside the repainted part: a scaled picture is scaled whole for each draw.
+  if (!l.picture.isEmpty() &&
+      e->region().intersects(l.picture.toAlignedRect().adjusted(-1, -1, 1, 1))) {
     if (!enabled) p.setOpacity(0.45);
     // Only a picture taller than the button is scaled; the state pictures are drawn 1:1.
     if (l.picture.size() != picture().deviceIndependentSize()) {
@@ -423,9 +451,8 @@ void KitButton::paintEvent(QPaintEvent* e) {
     }
     // Only the lines in the repainted part are drawn: a tick repaints its changed line only.
     const QPointF at = l.ink.topLeft();
-    const std::vector<QRectF> boxes = caption_line_boxes();
-    for (size_t i = 0; i < boxes.size(); ++i) {
-      if (!e->region().intersects(painted_by_caption(boxes[i].translated(at)))) continue;
+    for (size_t i = 0; i < caption_lines_.size(); ++i) {
+      if (!e->region().intersects(painted_by_caption(caption_line_box(i).translated(at)))) continue;
       const QTextLayout& line = caption_lines_[i]->layout;
       const QPointF line_at = at + QPointF(0, caption_lines_[i]->top);
       if (is_hero && enabled) {

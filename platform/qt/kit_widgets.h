@@ -95,9 +95,9 @@ class KitButton : public HoverButton {
   void paint_image_button(class QPainter& p, const QRectF& r);
   Style style_;
   QString caption_;
-  // Where each line of the caption stands, relative to the caption's ink; a line that differs from
-  // its counterpart in compared_with, from where it starts to differ.
-  std::vector<QRectF> caption_line_boxes(const QStringList& compared_with = {}) const;
+  // Where line `index` of the caption stands between its characters `from` and `to` (to its end
+  // when `to` is -1), relative to the caption's ink.
+  QRectF caption_line_box(size_t index, qsizetype from = 0, qsizetype to = -1) const;
   // Each line of the caption is laid out on its own, once per its text and the font, for
   // measuring and for both of its drawings (shadow and ink); a caption rewritten every second
   // changes its last line only, and that line alone is shaped again. Nothing is laid out until

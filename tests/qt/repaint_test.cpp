@@ -97,7 +97,7 @@ TEST_F(RepaintTest, ATickRepaintsTheCaptionAndTheMovedEndOfTheFillOnly) {
   load_shown();
   auto* button = widget<KitButton>(SUPER);
   auto* progress = widget<KitProgress>(PROGRESS);
-  set(SUPER, Prop::caption, gbk("工作中\r\n已工作 1 秒"));
+  set(SUPER, Prop::caption, gbk("当前处于工作状态\r\n已工作 1 秒"));
   set(PROGRESS, Prop::maximum, 3120);
   set(PROGRESS, Prop::position, 1600);
   runtime->flush_writes();
@@ -111,7 +111,7 @@ TEST_F(RepaintTest, ATickRepaintsTheCaptionAndTheMovedEndOfTheFillOnly) {
   PaintRecorder on_progress(progress);
   // The next second: only the caption's place is repainted, on the button and on the window's
   // background under it.
-  set(SUPER, Prop::caption, gbk("工作中\r\n已工作 2 秒"));
+  set(SUPER, Prop::caption, gbk("当前处于工作状态\r\n已工作 2 秒"));
   runtime->flush_writes();
   settle();
   const QRect ink = button->content_rect();
@@ -124,17 +124,24 @@ TEST_F(RepaintTest, ATickRepaintsTheCaptionAndTheMovedEndOfTheFillOnly) {
   EXPECT_TRUE(on_window.painted.subtracted(QRegion(under_button))
                   .subtracted(QRegion(widget<KitLabel>(LABEL)->geometry()))
                   .isEmpty());
-  // Only the line that changed, from where it changed: the first line and "已工" stand as they
-  // stood.
+  // Only the line that changed, and of it the count: the first line, "已工作" and "秒" stand as
+  // they stood.
   EXPECT_LT(repainted.height(), ink.height() * 3 / 4);
-  const QFontMetrics metrics(button->font());
-  EXPECT_LT(repainted.width(), metrics.horizontalAdvance(QString::fromUtf8("已工作 2 秒")) -
-                                   metrics.horizontalAdvance(QString::fromUtf8("已工")));
+  EXPECT_LT(repainted.width(),
+            QFontMetrics(button->font()).horizontalAdvance(QString::fromUtf8(" 2 秒")));
   // What the screen shows after that repaint is the new second, as a whole new paint shows it.
-  const QImage shown = window->screen()->grabWindow(window->winId()).toImage();
+  auto screen = [&] { return window->screen()->grabWindow(window->winId()).toImage(); };
+  QImage shown = screen();
   EXPECT_NE(shown.copy(button_place), first_second);
   window->repaint();
-  EXPECT_EQ(shown, window->screen()->grabWindow(window->winId()).toImage());
+  EXPECT_EQ(shown, screen());
+  // A wider count moves the "秒" after it, which is drawn again where it now stands.
+  set(SUPER, Prop::caption, gbk("当前处于工作状态\r\n已工作 10 秒"));
+  runtime->flush_writes();
+  settle();
+  shown = screen();
+  window->repaint();
+  EXPECT_EQ(shown, screen());
   on_progress.paints = 0;
   on_progress.painted = QRegion();
 
