@@ -313,7 +313,7 @@ QRect KitButton::content_rect() const {
   return (l.picture.toAlignedRect().adjusted(-1, -1, 1, 1) | ink) & rect();
 }
 
-void KitButton::draw_face(QPainter& p) {
+void KitButton::draw_face(QPainter& p, const QRegion& repainted) {
   const FaceKey key{size(),   devicePixelRatioF(),   isEnabled(), hovered(),
                     isDown(), palette_.accent.rgba()};
   const int w = width();
@@ -335,11 +335,14 @@ void KitButton::draw_face(QPainter& p) {
   const auto columns = [ratio, h](int x, int width) {
     return QRectF(x * ratio, 0, width * ratio, h * ratio);
   };
-  p.drawPixmap(QRectF(0, 0, FACE_END_WIDTH, h), face_, columns(0, FACE_END_WIDTH));
-  p.drawPixmap(QRectF(FACE_END_WIDTH, 0, w - 2 * FACE_END_WIDTH, h), face_,
-               columns(FACE_END_WIDTH, 1));
-  p.drawPixmap(QRectF(w - FACE_END_WIDTH, 0, FACE_END_WIDTH, h), face_,
-               columns(FACE_END_WIDTH + 1, FACE_END_WIDTH));
+  // Each piece only where it is repainted: a tick repaints a few glyphs in the middle.
+  const auto draw = [&](const QRect& place, const QRectF& source) {
+    if (repainted.intersects(place)) p.drawPixmap(QRectF(place), face_, source);
+  };
+  draw(QRect(0, 0, FACE_END_WIDTH, h), columns(0, FACE_END_WIDTH));
+  draw(QRect(FACE_END_WIDTH, 0, w - 2 * FACE_END_WIDTH, h), columns(FACE_END_WIDTH, 1));
+  draw(QRect(w - FACE_END_WIDTH, 0, FACE_END_WIDTH, h),
+       columns(FACE_END_WIDTH + 1, FACE_END_WIDTH));
 }
 
 void KitButton::paint_face(QPainter& p, const QSizeF& size) {
@@ -424,7 +427,7 @@ void KitButton::paintEvent(QPaintEvent* e) {
     paint_image_button(p, QRectF(rect()));
     return;
   }
-  draw_face(p);
+  draw_face(p, e->region());
 
   const bool enabled = isEnabled();
   const Layout l = layout();

@@ -90,7 +90,7 @@ class KitButton : public HoverButton {
   // Draws the face (fill, edge and sheen) for the current size, state and colours from a picture
   // made once per change of those instead of on every repaint. Away from its rounded ends every
   // column of a face is alike, so the picture holds the two ends and one middle column only.
-  void draw_face(class QPainter& p);
+  void draw_face(class QPainter& p, const QRegion& repainted);
   void paint_face(class QPainter& p, const QSizeF& size);
   void paint_image_button(class QPainter& p, const QRectF& r);
   Style style_;
