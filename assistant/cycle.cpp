@@ -1,6 +1,5 @@
 #include "assistant/cycle.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -239,23 +238,26 @@ Text format_duration(int64_t milliseconds) {
   if (milliseconds < 0) milliseconds = 0;
   const int64_t t = milliseconds / 1000;
   // The units in GBK, converted once: the running caption is formatted every second.
-  static const Text milliseconds_unit = platform::gbk(" 毫秒");
-  static const std::array<Text, 6> units = {platform::gbk(" 年"),   platform::gbk(" 月"),
-                                            platform::gbk(" 天"),   platform::gbk(" 小时"),
-                                            platform::gbk(" 分钟"), platform::gbk(" 秒")};
+  static const Text milliseconds_unit = platform::gbk(" 毫秒"), year = platform::gbk(" 年"),
+                    month = platform::gbk(" 月"), day = platform::gbk(" 天"),
+                    hour = platform::gbk(" 小时"), minute = platform::gbk(" 分钟"),
+                    second = platform::gbk(" 秒");
   if (t == 0) return std::to_string(milliseconds) + milliseconds_unit;
   const int64_t total_minutes = t / 60;
   const int64_t total_hours = total_minutes / 60;
   const int64_t total_days = total_hours / 24;
   const int64_t total_months = total_days / 30;
-  const int64_t values[] = {total_months / 12, total_months % 12,  total_days % 30,
-                            total_hours % 24,  total_minutes % 60, t % 60};
+  const struct {
+    int64_t value;
+    const Text& unit;
+  } parts[] = {{total_months / 12, year}, {total_months % 12, month},   {total_days % 30, day},
+               {total_hours % 24, hour},  {total_minutes % 60, minute}, {t % 60, second}};
   Text text;
-  for (size_t i = 0; i < std::size(values); ++i) {
-    if (values[i] <= 0) continue;
+  for (const auto& part : parts) {
+    if (part.value <= 0) continue;
     if (!text.empty()) text += ' ';
-    text += std::to_string(values[i]);
-    text += units[i];
+    text += std::to_string(part.value);
+    text += part.unit;
   }
   return text;
 }

@@ -152,9 +152,9 @@ void KitButton::setText(const QString& caption) {
   const QRect before = content_rect();  // lays the old caption out
   const QStringList old_lines = caption_.split(QLatin1Char('\n'));
   const QStringList new_lines = caption.split(QLatin1Char('\n'));
-  const bool same_lines = !caption_.isEmpty() && !caption.isEmpty() &&
-                          old_lines.size() == new_lines.size() &&
-                          caption_lines_.size() == size_t(old_lines.size());
+  // A caption that is not empty is laid out a line for each of its lines.
+  const bool same_lines =
+      !caption_.isEmpty() && !caption.isEmpty() && old_lines.size() == new_lines.size();
   // Each changed line: what it keeps at its ends, and where the old text stood.
   struct Change {
     size_t line;
@@ -175,7 +175,7 @@ void KitButton::setText(const QString& caption) {
   caption_ = caption;
   caption_laid_out_ = false;
   const QRect after = content_rect();
-  if (!same_lines || after != before || caption_lines_.size() != size_t(new_lines.size())) {
+  if (!same_lines || after != before) {
     update(before | after);
     return;
   }

@@ -103,9 +103,9 @@ TEST_F(RepaintTest, ATickRepaintsTheCaptionAndTheMovedEndOfTheFillOnly) {
   runtime->flush_writes();
   settle();
 
+  auto screen = [&] { return window->screen()->grabWindow(window->winId()).toImage(); };
   const QRect button_place(button->mapTo(window, QPoint(0, 0)), button->size());
-  const QImage first_second =
-      window->screen()->grabWindow(window->winId()).toImage().copy(button_place);
+  const QImage first_second = screen().copy(button_place);
   PaintRecorder on_button(button);
   PaintRecorder on_window(window);
   PaintRecorder on_progress(progress);
@@ -130,7 +130,6 @@ TEST_F(RepaintTest, ATickRepaintsTheCaptionAndTheMovedEndOfTheFillOnly) {
   EXPECT_LT(repainted.width(),
             QFontMetrics(button->font()).horizontalAdvance(QString::fromUtf8(" 2 秒")));
   // What the screen shows after that repaint is the new second, as a whole new paint shows it.
-  auto screen = [&] { return window->screen()->grabWindow(window->winId()).toImage(); };
   QImage shown = screen();
   EXPECT_NE(shown.copy(button_place), first_second);
   window->repaint();
