@@ -240,6 +240,21 @@ TEST_F(Cycle, AnyMinutesTextWithoutAPositiveNumberEndsThePeriodAtItsFirstTick) {
   }
 }
 
+TEST_F(Cycle, TheRunningCaptionShowsEverySecondOnceUntilThePeriodEnds) {
+  start_ready();
+  sim().edit(work_minutes_edit, "2");
+  sim().click(run_button);
+  for (int second = 1; second < 120; ++second) {
+    advance(kSecond);
+    const std::string minutes = second >= 60 ? "1 分钟" : "";
+    const std::string seconds = second % 60 == 0 ? "" : std::to_string(second % 60) + " 秒";
+    const std::string between = minutes.empty() || seconds.empty() ? "" : " ";
+    ASSERT_EQ(caption(), "当前处于工作状态\r\n已工作 " + minutes + between + seconds) << second;
+  }
+  advance(kSecond);
+  EXPECT_EQ(cycle_state, STATE_READY_TO_REST);
+}
+
 TEST_F(Cycle, FractionalMinutesGiveFractionalPeriods) {
   start_ready();
   const struct {
