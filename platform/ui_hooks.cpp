@@ -30,6 +30,11 @@ void pump_pending_events() {
   running();
 }
 
+bool pump_hook_installed() {
+  std::lock_guard<std::mutex> lock(hooks_mutex);
+  return static_cast<bool>(pump_hook);
+}
+
 int32_t show_message_box(const Text& text, int32_t flags, const std::optional<Text>& title) {
   MessageBoxHook hook;
   {

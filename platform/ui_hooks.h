@@ -17,6 +17,9 @@ using MessageBoxHook =
 
 // Runs the waiting window events, handlers included (re-entrant).
 void pump_pending_events();
+// Whether a pump hook is installed: without one, pump_pending_events does nothing, so no handler
+// can run (and change anything) while the caller works.
+bool pump_hook_installed();
 // The standard modal message box; flags as MessageBoxA's (16/32/48/64 icons, 4096 system modal).
 // A title left out shows "信息："; a title given is shown as it is, an empty one too.
 int32_t show_message_box(const Text& text, int32_t flags = 0,

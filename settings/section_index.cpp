@@ -68,6 +68,7 @@ void SectionIndex::build(const std::string& text, uint64_t generation) {
   hashes_.clear();
   next_same_.clear();
   real_headers_.clear();
+  header_lines_.clear();
   walked_first_ = NO_NAME;
   const char* base = text.data();
   const size_t size = text.size();
@@ -88,6 +89,18 @@ void SectionIndex::build(const std::string& text, uint64_t generation) {
       lengths_.push_back(static_cast<uint32_t>(end - open - 1));
       hashes_.push_back(hash_of(std::string_view(base + open + 1, end - open - 1)));
       next_same_.push_back(NO_NAME);
+    }
+    if (open == 0 || base[open - 1] == '\n') {
+      // A line that begins with "[": a header line of the listings when it ends in "]". A CR
+      // right before its LF is no part of it; the last line keeps every byte.
+      const void* lf = memchr(base + open, '\n', size - open);
+      size_t line_end =
+          lf == nullptr ? size : static_cast<size_t>(static_cast<const char*>(lf) - base);
+      if (lf != nullptr && line_end > open && base[line_end - 1] == '\r') --line_end;
+      if (line_end - open >= 2 && base[line_end - 1] == ']') {
+        header_lines_.push_back(
+            {static_cast<int32_t>(open + 1), static_cast<int32_t>(line_end - open)});
+      }
     }
     if (open >= 2 && base[open - 2] == '\r' && base[open - 1] == '\n') {
       // A line that begins with "[": a real header when its first CR LF follows a "]".
@@ -114,6 +127,9 @@ void SectionIndex::shift(int32_t at, int32_t delta, uint64_t generation, size_t 
       h->open += delta;
       h->close += delta;
     }
+    auto line = std::partition_point(header_lines_.begin(), header_lines_.end(),
+                                     [&](const HeaderLine& h) { return h.open < at; });
+    for (auto h = line; h != header_lines_.end(); ++h) h->open += delta;
   }
   generation_ = generation;
   length_ = length;
@@ -125,6 +141,8 @@ void SectionIndex::add_last(const std::string& text, int32_t position, uint32_t 
   lengths_.push_back(name_length);
   hashes_.push_back(hash_of(std::string_view(text.data() + position, name_length)));
   next_same_.push_back(NO_NAME);
+  // Its own line, the text's last: a header line of the listings.
+  header_lines_.push_back({position, static_cast<int32_t>(name_length + 2)});
   if (used_slots_ * 2 >= first_.size()) {
     fill_table(text);
   } else {
@@ -151,6 +169,27 @@ const SectionIndex::RealHeader* SectionIndex::real_header_from(int64_t from) con
   auto header = std::partition_point(real_headers_.begin(), real_headers_.end(),
                                      [&](const RealHeader& h) { return h.open - 2 < from; });
   return header == real_headers_.end() ? nullptr : &*header;
+}
+
+std::vector<SectionIndex::HeaderLine>::const_iterator SectionIndex::header_line_after(
+    int32_t after) const {
+  return std::partition_point(header_lines_.begin(), header_lines_.end(),
+                              [&](const HeaderLine& h) { return h.open <= after; });
+}
+
+int32_t SectionIndex::closed_name_after(const std::string& text, int32_t after,
+                                        std::string_view other) const {
+  // Positions are kept as the name's first byte from 0, which is the "[" from 1.
+  for (auto p = std::upper_bound(positions_.begin(), positions_.end(), after);
+       p != positions_.end(); ++p) {
+    const size_t i = static_cast<size_t>(p - positions_.begin());
+    const size_t close = static_cast<size_t>(*p) + lengths_[i];  // index of the "]" from 0
+    if (close + 2 < text.size() && text[close + 1] == '\r' && text[close + 2] == '\n' &&
+        std::string_view(text.data() + *p, lengths_[i]) != other) {
+      return static_cast<int32_t>(close) + 1;
+    }
+  }
+  return -1;
 }
 
 }  // namespace settings

@@ -6,6 +6,10 @@
 // whose first following byte among "[", "]", CR and LF is a "]": for a name that holds none of
 // those four bytes, "[" + name + "]" stands exactly where the index recorded the name, whether or
 // not at a line start. Any other name is looked up by the plain search.
+//
+// It also records the header lines as the line-by-line listings read the text (a line ends at LF
+// alone, without the CR right before that LF; a header line begins with "[" and ends with "]"), so
+// that those listings read only the lines they list.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +26,11 @@ class SectionIndex {
   struct RealHeader {
     int32_t open;   // position of its "[" (from 1)
     int32_t close;  // position of the "]" that ends its line
+  };
+  // A header line of the line-by-line listings.
+  struct HeaderLine {
+    int32_t open;    // position of its "[" (from 1), the line's first byte
+    int32_t length;  // the line's bytes, without its LF and the CR right before that LF
   };
 
   // Whether the index was built for (or kept right through the changes to) the text of this
@@ -50,6 +59,13 @@ class SectionIndex {
   int32_t find_bracketed(const std::string& text, std::string_view name, int32_t start) const;
   // The first real header whose CR LF begins at or after position `from`; nullptr when none.
   const RealHeader* real_header_from(int64_t from) const;
+  // Every header line, ascending.
+  const std::vector<HeaderLine>& header_lines() const { return header_lines_; }
+  // The first header line whose "[" stands after position `after`; header_lines().end() when none.
+  std::vector<HeaderLine>::const_iterator header_line_after(int32_t after) const;
+  // The "]" (position from 1) of the first recorded name whose "[" stands after position `after`,
+  // whose "]" CR LF follows, and that is not `other`; -1 when none. Only for an indexable `other`.
+  int32_t closed_name_after(const std::string& text, int32_t after, std::string_view other) const;
 
  private:
   static constexpr std::string_view SPECIAL{"[]\r\n", 4};
@@ -77,6 +93,7 @@ class SectionIndex {
   // per match that stands at no line start) walk its occurrences once.
   mutable int32_t walked_first_ = NO_NAME, walked_to_ = NO_NAME;
   std::vector<RealHeader> real_headers_;  // ascending
+  std::vector<HeaderLine> header_lines_;  // ascending
 };
 
 // The key lines found so far in one section (the one whose "]" stands at header_end), for the text

@@ -242,6 +242,14 @@ class SettingsStore {
   // The line was deleted from the text of generation `before`, the key's own line among them.
   void follow_key_line_delete(uint64_t before, int32_t from, int32_t count, const Text& key);
   void follow_section_append(const Text& section, int32_t header_pos, char last_byte_before);
+  // The listings answered from the section index: false when the index cannot answer for sure
+  // (see settings_store_lists.cpp), and the caller walks the text instead.
+  bool listing_from_index_possible() const;
+  bool list_sections_from_index(std::vector<Text>& names, const Text& must_contain,
+                                const Text& must_not_contain);
+  bool list_keys_from_index(std::vector<Text>& keys, const Text& key_contains,
+                            const Text& key_excludes, const Text& section,
+                            const Text& section_contains, const Text& section_excludes);
   SectionIndex section_index_;
   uint64_t searched_generation_ = UINT64_MAX;  // the text last searched without the index
   KeyPositions key_positions_;

@@ -3,6 +3,18 @@
 //
 // Window events run between the steps of every listing, so an event handler may change the text
 // meanwhile: positions are therefore never kept as pointers into the buffer across a pump.
+//
+// Where no event handler can run (no pump hook installed, so every pump does nothing and the text
+// cannot change during the listing), the section index answers the listings of one section and of
+// all sections, reading only the header lines and the chosen sections' lines. Where it cannot
+// answer for sure, the listing walks the whole text as defined:
+// - a pump hook is installed: a handler may change the text, or close the held file, at any pump,
+//   and the rest of the listing must see that exactly where the walk would;
+// - the index is switched off (lookup_index_enabled);
+// - list_keys with no section filter at all (every key of every section: linear anyway);
+// - list_keys with a section name holding "[", "]", CR or LF (the index records no such name);
+// - list_keys_with_value with no section, or with a section name holding one of those bytes.
+// list_sections_with_key always walks.
 #include <string.h>
 
 #include <algorithm>
@@ -106,6 +118,41 @@ class LineSource {
   std::string copy_;
   size_t offset_ = 0;
 };
+
+// Whether the character at index i (from 0) of the text is double-byte, as gbk_char_length
+// tells; the plain bytes below 0x81 are decided here without a call.
+size_t char_length(std::string_view text, size_t i) {
+  return static_cast<unsigned char>(text[i]) < 0x81 ? 1 : gbk_char_length(text, i);
+}
+
+// The name of a header line as text_between(line, "[", "]") takes it: the bytes after the "[" up
+// to the first "]" that starts a character (a trail byte 0x5D of a double-byte character is none);
+// empty when there is no such "]".
+Text header_line_name(std::string_view line) {
+  for (size_t i = 1; i < line.size(); i += char_length(line, i)) {
+    if (line[i] == ']') return Text(line.substr(1, i - 1));
+  }
+  return Text();
+}
+
+// The key of a line as text_between(line, "", "=") takes it: the bytes before the first "=" that
+// starts a character; empty when there is none.
+std::string_view key_of_line(std::string_view line) {
+  for (size_t i = 0; i < line.size(); i += char_length(line, i)) {
+    if (line[i] == '=') return line.substr(0, i);
+  }
+  return std::string_view();
+}
+
+// The first occurrence of `what` starting at index `from` or later and before index `before`;
+// NONE when none.
+size_t find_before(const std::string& text, std::string_view what, size_t from, size_t before) {
+  if (what.empty() || before <= from) return NONE;
+  const size_t end = before == NONE ? text.size() : std::min(text.size(), before - 1 + what.size());
+  if (from >= end || end - from < what.size()) return NONE;
+  const void* hit = memmem(text.data() + from, end - from, what.data(), what.size());
+  return hit == nullptr ? NONE : static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+}
 
 bool is_header_line(std::string_view line) {
   return line.size() >= 2 && line.front() == '[' && line.back() == ']';
@@ -257,12 +304,47 @@ int32_t SettingsStore::list_keys_with_value(const Text& value, std::vector<Text>
   // An empty value looks for keys whose value is empty, except on the text's last line.
   const Text pattern = "=" + (value.empty() ? CRLF : value);
   SectionWalk walk(text_buffer, text_generation, section);
-  size_t search = 0;
+  // With the index, only the stretches of text where a key line can count are searched. A key
+  // line counts only when the walk up from it meets "[" + section + "]" followed by CR LF before
+  // it stops, and it stops at the first recorded bracketed name of another section followed by
+  // CR LF (that name holds no CR LF, so the walk goes no further up). So every key line that
+  // counts lies after such a header of the section and before the next such name: a stretch. Key
+  // lines elsewhere are never looked at; within a stretch each is walked up as defined, since
+  // other lines ending in "]" there may still decide it.
+  const bool by_index =
+      !section.empty() && SectionIndex::indexable(section) && listing_from_index_possible();
+  // The stretch searched now: from index `search` to before index `stretch_end`.
+  size_t search = 0, stretch_end = NONE;
+  auto next_stretch = [&](size_t from) {
+    const SectionIndex& index = current_section_index();
+    const std::string& text = text_buffer.data;
+    for (int32_t start = static_cast<int32_t>(from) + 1;;) {
+      const int32_t p = index.find_bracketed(text, section, start);
+      if (p == -1) return false;
+      const size_t close = static_cast<size_t>(p) + section.size();  // the index of its "]"
+      start = p + 1;
+      if (close + 2 >= text.size() || text[close + 1] != '\r' || text[close + 2] != '\n') continue;
+      const int32_t stop = index.closed_name_after(text, p, section);
+      search = close;
+      stretch_end = stop == -1 ? NONE : static_cast<size_t>(stop) - 1;
+      return true;
+    }
+  };
+  if (by_index && !next_stretch(0)) return 0;
   while (true) {
     pump_pending_events();
-    int32_t found = find_in_buffer(text_buffer, pattern, static_cast<int32_t>(search) + 1);
-    if (found == -1) break;
-    size_t q = static_cast<size_t>(found) - 1;
+    size_t q;
+    if (by_index) {
+      q = find_before(text_buffer.data, pattern, search, stretch_end);
+      if (q == NONE) {
+        if (stretch_end == NONE || !next_stretch(stretch_end)) break;
+        continue;
+      }
+    } else {
+      int32_t found = find_in_buffer(text_buffer, pattern, static_cast<int32_t>(search) + 1);
+      if (found == -1) break;
+      q = static_cast<size_t>(found) - 1;
+    }
     size_t crlf = last_within(text_buffer.data, CRLF, 0, q);
     size_t line_start = crlf == NONE ? 0 : crlf + 2;
     search = q + 1;
@@ -273,6 +355,82 @@ int32_t SettingsStore::list_keys_with_value(const Text& value, std::vector<Text>
   return static_cast<int32_t>(keys.size());
 }
 
+bool SettingsStore::listing_from_index_possible() const {
+  return lookup_index_enabled && !pump_hook_installed();
+}
+
+bool SettingsStore::list_sections_from_index(std::vector<Text>& names, const Text& must_contain,
+                                             const Text& must_not_contain) {
+  if (!listing_from_index_possible()) return false;
+  const SectionIndex& index = current_section_index();
+  const std::string& text = text_buffer.data;
+  for (const SectionIndex::HeaderLine& h : index.header_lines()) {
+    std::string_view line(text.data() + h.open - 1, static_cast<size_t>(h.length));
+    if (!must_contain.empty() && !contains(line, must_contain)) continue;
+    if (!must_not_contain.empty() && contains(line, must_not_contain)) continue;
+    names.push_back(header_line_name(line));
+  }
+  return true;
+}
+
+bool SettingsStore::list_keys_from_index(std::vector<Text>& keys, const Text& key_contains,
+                                         const Text& key_excludes, const Text& section,
+                                         const Text& section_contains,
+                                         const Text& section_excludes) {
+  if (section.empty() && section_contains.empty() && section_excludes.empty()) return false;
+  if (!section.empty() && !SectionIndex::indexable(section)) return false;
+  if (!listing_from_index_possible()) return false;
+  const SectionIndex& index = current_section_index();
+  const std::string& text = text_buffer.data;
+  const auto& header_lines = index.header_lines();
+  // The keys of the section whose header line starts at position `open`: its lines up to the next
+  // header line (none of them is one).
+  auto list_lines_below = [&](int32_t open, int32_t length) {
+    std::string_view line(text.data() + open - 1, static_cast<size_t>(length));
+    if (!section_contains.empty() && !contains(line, section_contains)) return;
+    if (!section_excludes.empty() && contains(line, section_excludes)) return;
+    auto next = index.header_line_after(open);
+    const size_t end =
+        next == header_lines.end() ? text.size() : static_cast<size_t>(next->open) - 1;
+    const char* base = text.data();
+    const void* header_lf = memchr(base + open - 1, '\n', end - (open - 1));
+    if (header_lf == nullptr) return;  // the header line is the text's last
+    for (size_t at = static_cast<size_t>(static_cast<const char*>(header_lf) - base) + 1;
+         at < end;) {
+      const void* lf = memchr(base + at, '\n', end - at);
+      const size_t line_end =
+          lf == nullptr ? end : static_cast<size_t>(static_cast<const char*>(lf) - base);
+      std::string_view key_line(base + at, line_end - at);
+      if (lf != nullptr && !key_line.empty() && key_line.back() == '\r') key_line.remove_suffix(1);
+      at = lf == nullptr ? end : line_end + 1;
+      std::string_view key = key_of_line(key_line);
+      if (key.empty()) continue;
+      if (!key_contains.empty() && !contains(key, key_contains)) continue;
+      if (!key_excludes.empty() && contains(key, key_excludes)) continue;
+      keys.emplace_back(key);
+    }
+  };
+  if (section.empty()) {
+    for (const SectionIndex::HeaderLine& h : header_lines) list_lines_below(h.open, h.length);
+    return true;
+  }
+  // The header lines that equal "[" + section + "]": the section's bracketed name standing at a
+  // line start with its line ending right after the "]".
+  const auto length = static_cast<int32_t>(section.size() + 2);
+  for (int32_t start = 1;;) {
+    const int32_t p = index.find_bracketed(text, section, start);
+    if (p == -1) break;
+    start = p + 1;
+    if (p > 1 && text[static_cast<size_t>(p) - 2] != '\n') continue;
+    const size_t after = static_cast<size_t>(p - 1 + length);
+    if (after < text.size() && text[after] != '\n' &&
+        !(text[after] == '\r' && after + 1 < text.size() && text[after + 1] == '\n'))
+      continue;
+    list_lines_below(p, length);
+  }
+  return true;
+}
+
 bool SettingsStore::save_as(const Text& name) {
   return write_whole_file(name.empty() ? loaded_name : name, get_buffer_bytes(text_buffer));
 }
@@ -280,6 +438,8 @@ bool SettingsStore::save_as(const Text& name) {
 int32_t SettingsStore::list_sections(std::vector<Text>& names, const Text& must_contain,
                                      const Text& must_not_contain) {
   names.clear();
+  if (list_sections_from_index(names, must_contain, must_not_contain))
+    return static_cast<int32_t>(names.size());
   LineSource source(text_buffer.data, held_file);
   std::string_view line;
   while (source.next(line)) {
@@ -295,6 +455,9 @@ int32_t SettingsStore::list_keys(std::vector<Text>& keys, const Text& key_contai
                                  const Text& key_excludes, const Text& section,
                                  const Text& section_contains, const Text& section_excludes) {
   keys.clear();
+  if (list_keys_from_index(keys, key_contains, key_excludes, section, section_contains,
+                           section_excludes))
+    return static_cast<int32_t>(keys.size());
   LineSource source(text_buffer.data, held_file);
   const Text header = "[" + section + "]";
   std::string_view line;
