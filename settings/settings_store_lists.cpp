@@ -136,12 +136,11 @@ Text header_line_name(std::string_view line) {
 }
 
 // The key of a line as text_between(line, "", "=") takes it: the bytes before the first "=" that
-// starts a character; empty when there is none.
+// starts a character, which is the first "=" of all (0x3D is never the trail byte of a double-byte
+// character); empty when there is none.
 std::string_view key_of_line(std::string_view line) {
-  for (size_t i = 0; i < line.size(); i += char_length(line, i)) {
-    if (line[i] == '=') return line.substr(0, i);
-  }
-  return std::string_view();
+  const size_t equals = line.find('=');
+  return equals == std::string_view::npos ? std::string_view() : line.substr(0, equals);
 }
 
 // The first occurrence of `what` starting at index `from` or later and before index `before`;

@@ -176,14 +176,22 @@ void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char las
   }
   shift_lookups(before, old_length, at, added);
   if (key_positions_.current(text_generation, text_buffer.data.size(), key_positions_.header_end)) {
-    // The new line is the only one that the key's own search can now find differently: in the
-    // section it went into, the key was missing, so its search now finds the new line.
+    // Of the keys without CR or LF, only the key's own search can now find a line differently
+    // (a match through the new bytes must begin at their CR LF and end at their "="): in the
+    // section it went into, the key was missing, so its search now finds the new line. A key
+    // holding CR or LF may now match across the new line's ends, found where it was missing
+    // ("a" CR LF "key" once the line "key=" follows a line "a"), or earlier than before.
+    std::erase_if(key_positions_.lines, [](const auto& entry) {
+      return entry.first.find_first_of("\r\n") != Text::npos;
+    });
     if (key_positions_.header_end == header_end) {
       key_positions_.lines[key] = at;
     } else {
       key_positions_.lines.erase(key);
     }
-    if (key_positions_.last_key == key) key_positions_.last_line = -1;
+    if (key_positions_.last_key == key ||
+        key_positions_.last_key.find_first_of("\r\n") != Text::npos)
+      key_positions_.last_line = -1;
   }
 }
 

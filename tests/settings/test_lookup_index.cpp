@@ -366,6 +366,80 @@ TEST_F(LookupIndexTest, FollowsKeyLineDeletes) {
   }
 }
 
+// A key holding CR LF that was missing becomes present when a write adds a key line that completes
+// it: the key positions of the section must not keep the old "missing".
+TEST_F(LookupIndexTest, AKeyHoldingCrLfFoundOnceAWriteCompletesIt) {
+  store_->set_all_text("[H]\r\na");
+  for (int pass = 0; pass < 2; ++pass) ASSERT_EQ(store_->read_value("H", "a\r\nkey", "d"), "d");
+  ASSERT_EQ(store_->write_value("H", "key", "v", true), RESULT_OK);
+  EXPECT_EQ(store_->read_value("H", "a\r\nkey", "d"), "v");
+  ASSERT_EQ(store_->write_value("H", "a\r\nkey", "w", true), RESULT_OK);
+  EXPECT_EQ(shown(text()), shown("[H]\r\na\r\nkey=w"));
+}
+
+// Reads made by event handlers in the middle of writes, at every pump of every pass, must give
+// what a fresh search of the text of that moment gives: the index and the key positions follow
+// each step of a write (a section appended, a key line inserted, a value set), not only whole
+// writes. The reference is a store with the index off, given the text as it stands.
+class FollowersMidWriteTest : public LookupIndexTest {
+ protected:
+  // The section written is read first (what the write's followers kept for it is used) and last
+  // (what the write does next must be followed from the positions kept for it).
+  void check_reads_now(const Text& written, const Texts& sections, const Texts& keys) {
+    StorePtr fresh(create_settings_object());
+    fresh->lookup_index_enabled = false;
+    fresh->set_all_text(text());
+    Texts order = {written};
+    order.insert(order.end(), sections.begin(), sections.end());
+    order.push_back(written);
+    for (const Text& s : order) {
+      for (const Text& k : keys) {
+        ASSERT_EQ(shown(store_->read_value(s, k, "<d>")), shown(fresh->read_value(s, k, "<d>")))
+            << "mid-write read " << shown(s) << "/" << shown(k) << " of " << shown(text());
+      }
+    }
+  }
+};
+
+TEST_F(FollowersMidWriteTest, TheWorkedCaseOfAHeaderMadeRealByAnAppend) {
+  store_->set_all_text(lines({"[W]", "x=1", "[X]"}));
+  // Builds the index, so that the write below follows it.
+  for (int pass = 0; pass < 2; ++pass) ASSERT_EQ(store_->read_value("W", "x"), "1");
+  Text seen = "<not read>";
+  run_with_handler([&] { store_->write_value("k=1", "z", "v", true); },
+                   [&](int) {
+                     if (text().find("[k=1]") != Text::npos && seen == "<not read>")
+                       seen = store_->read_value("W", "[k", "<d>");
+                   });
+  EXPECT_EQ(seen, "<d>");
+}
+
+TEST_F(FollowersMidWriteTest, EveryReadInTheMiddleOfWritesMatchesAFreshSearch) {
+  rng_.seed(5);
+  const Texts sections = {"A", "B", "a", "k=1", "[A", "A\r\nB", ""};
+  // Keys holding CR LF that a new line "n=" below a line "z]", ";c", "[" or "[A] " completes.
+  const Texts keys = {"k",      "x",         "[k",  "n", "z]\r\nn", ";c\r\nn",
+                      "[\r\nn", "[A] \r\nn", "k=1", "z", "=",       "]\r\nk"};
+  for (int round = 0; round < 60; ++round) {
+    store_->set_all_text(random_text());
+    for (int step = 0; step < 25; ++step) {
+      SCOPED_TRACE("round " + std::to_string(round) + " step " + std::to_string(step));
+      // Reads of the section written next, first, so that the index and the key positions are
+      // built and then followed through the write.
+      const Text s = one_of(sections), k = pick(2) ? one_of(keys) : Text("n");
+      for (int pass = 0; pass < 2; ++pass) {
+        for (const Text& key : keys) store_->read_value(s, key);
+      }
+      const Text v = one_of(values_);
+      run_with_handler([&] { store_->write_value(s, k, v, true); },
+                       [&](int) { check_reads_now(s, sections, keys); });
+      if (HasFatalFailure()) return;
+      check_reads_now(s, sections, keys);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 // A section name holding CR LF is compared with the bracketed name before the name's CR LF sends
 // the walk further up, so the key written under that name is listed under it.
 TEST_F(LookupIndexTest, KeysWithValueFindASectionWhoseNameHoldsCrLf) {
