@@ -160,7 +160,31 @@ bool read_at(int fd, int64_t offset, int64_t count, std::string& out) {
 }
 
 bool read_sized(int fd, int64_t size, std::string& out) {
+#ifdef __cpp_lib_string_resize_and_overwrite
+  // The bytes are read straight into the string's new memory, which is not filled with zeros
+  // first: for a settings file of megabytes that fill costs a third of the read itself.
+  out.clear();
+  if (size <= 0) return size == 0;
+  const bool short_read = next_fault(true) == FileFault::READ_SHORT;
+  const int64_t wanted = short_read ? size / 2 : size;
+  // Room to grow, as read_at leaves it.
+  out.reserve(static_cast<size_t>(size + size / 8 + 64));
+  bool failed = false;
+  out.resize_and_overwrite(static_cast<size_t>(wanted), [&](char* data, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+      ssize_t n = pread(fd, data + done, count - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failed = true;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    return done;
+  });
+  return !failed && static_cast<int64_t>(out.size()) == size;
+#else
   return read_at(fd, 0, size, out) && static_cast<int64_t>(out.size()) == size;
+#endif
 }
 
 void keep_file_size_signal_from_killing() {

@@ -12,6 +12,7 @@ MessageBoxHook message_box_hook;
 // Bumped whenever the pump hook is set. The store pumps once per line of a listing, so each thread
 // keeps its own copy of the hook and takes the lock only when the hook has been set anew.
 std::atomic<uint64_t> pump_hook_version{1};
+std::atomic<bool> pump_hook_set{false};
 
 }  // namespace
 
@@ -30,10 +31,7 @@ void pump_pending_events() {
   running();
 }
 
-bool pump_hook_installed() {
-  std::lock_guard<std::mutex> lock(hooks_mutex);
-  return static_cast<bool>(pump_hook);
-}
+bool pump_hook_installed() { return pump_hook_set.load(std::memory_order_acquire); }
 
 int32_t show_message_box(const Text& text, int32_t flags, const std::optional<Text>& title) {
   MessageBoxHook hook;
@@ -47,6 +45,7 @@ int32_t show_message_box(const Text& text, int32_t flags, const std::optional<Te
 void set_pump_hook(PumpHook hook) {
   std::lock_guard<std::mutex> lock(hooks_mutex);
   pump_hook = std::move(hook);
+  pump_hook_set.store(static_cast<bool>(pump_hook), std::memory_order_release);
   pump_hook_version.fetch_add(1, std::memory_order_release);
 }
 

@@ -18,8 +18,9 @@ PACKAGES=(
   fonts-noto-cjk
   # end-to-end tests: a virtual screen, a tray host, clicks, screenshots, an audio sink
   xvfb xauth x11-utils xdotool imagemagick trayer pulseaudio pulseaudio-utils
-  # the settings store's side-by-side benchmark: GKeyFile and Boost property_tree (QSettings is above)
-  libglib2.0-dev libboost-dev
+  # the settings store's side-by-side benchmark: GKeyFile, Boost property_tree, SimpleIni and inih
+  # (QSettings is above)
+  libglib2.0-dev libboost-dev libsimpleini-dev libinih-dev
   # the stress run: every core kept busy while the suite runs (scripts/stress_test.sh)
   stress-ng
   # remaking the built-in media

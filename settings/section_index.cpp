@@ -69,6 +69,7 @@ void SectionIndex::build(const std::string& text, uint64_t generation) {
   next_same_.clear();
   real_headers_.clear();
   header_lines_.clear();
+  header_text_.clear();
   walked_first_ = NO_NAME;
   const char* base = text.data();
   const size_t size = text.size();
@@ -98,8 +99,10 @@ void SectionIndex::build(const std::string& text, uint64_t generation) {
           lf == nullptr ? size : static_cast<size_t>(static_cast<const char*>(lf) - base);
       if (lf != nullptr && line_end > open && base[line_end - 1] == '\r') --line_end;
       if (line_end - open >= 2 && base[line_end - 1] == ']') {
-        header_lines_.push_back(
-            {static_cast<int32_t>(open + 1), static_cast<int32_t>(line_end - open)});
+        header_lines_.push_back({static_cast<int32_t>(open + 1),
+                                 static_cast<int32_t>(line_end - open),
+                                 static_cast<uint32_t>(header_text_.size())});
+        header_text_.append(base + open, line_end - open);
       }
     }
     if (open >= 2 && base[open - 2] == '\r' && base[open - 1] == '\n') {
@@ -142,7 +145,9 @@ void SectionIndex::add_last(const std::string& text, int32_t position, uint32_t 
   hashes_.push_back(hash_of(std::string_view(text.data() + position, name_length)));
   next_same_.push_back(NO_NAME);
   // Its own line, the text's last: a header line of the listings.
-  header_lines_.push_back({position, static_cast<int32_t>(name_length + 2)});
+  header_lines_.push_back({position, static_cast<int32_t>(name_length + 2),
+                           static_cast<uint32_t>(header_text_.size())});
+  header_text_.append(text, static_cast<size_t>(position) - 1, name_length + 2);
   if (used_slots_ * 2 >= first_.size()) {
     fill_table(text);
   } else {

@@ -31,6 +31,7 @@ class SectionIndex {
   struct HeaderLine {
     int32_t open;    // position of its "[" (from 1), the line's first byte
     int32_t length;  // the line's bytes, without its LF and the CR right before that LF
+    uint32_t kept;   // where a copy of those bytes starts in header_text()
   };
 
   // Whether the index was built for (or kept right through the changes to) the text of this
@@ -41,9 +42,10 @@ class SectionIndex {
   void build(const std::string& text, uint64_t generation);
   void forget() { built_ = false; }
   // The text, now of the given generation and length, had bytes inserted or removed at position
-  // `at` (from 1) that made or unmade no bracketed name and no real header (bytes holding none of
-  // "[", "]", CR and LF, or a whole line whose going leaves every other line as it was): positions
-  // at or after `at` move by delta.
+  // `at` (from 1) that made or unmade no bracketed name, no real header and no header line, and
+  // changed no header line's bytes (bytes holding none of "[", "]", CR and LF within a key line,
+  // or a whole key line whose going leaves every other line as it was): positions at or after
+  // `at` move by delta.
   void shift(int32_t at, int32_t delta, uint64_t generation, size_t length);
   // "[" + name + "]" now also stands at `position` of the text, after every recorded name; the
   // text is of the given generation. Only for an indexable name.
@@ -61,6 +63,12 @@ class SectionIndex {
   const RealHeader* real_header_from(int64_t from) const;
   // Every header line, ascending.
   const std::vector<HeaderLine>& header_lines() const { return header_lines_; }
+  // The header lines' bytes one after another, kept together so that listing the sections reads
+  // a few hundred bytes, not a line from each page of the text. A change the index follows never
+  // alters a header line (see shift), so the copies stay equal to the text's lines.
+  std::string_view header_line(const HeaderLine& h) const {
+    return std::string_view(header_text_).substr(h.kept, static_cast<size_t>(h.length));
+  }
   // The first header line whose "[" stands after position `after`; header_lines().end() when none.
   std::vector<HeaderLine>::const_iterator header_line_after(int32_t after) const;
   // The "]" (position from 1) of the first recorded name whose "[" stands after position `after`,
@@ -94,6 +102,7 @@ class SectionIndex {
   mutable int32_t walked_first_ = NO_NAME, walked_to_ = NO_NAME;
   std::vector<RealHeader> real_headers_;  // ascending
   std::vector<HeaderLine> header_lines_;  // ascending
+  std::string header_text_;
 };
 
 // The key lines found so far in one section (the one whose "]" stands at header_end), for the text

@@ -362,9 +362,8 @@ bool SettingsStore::list_sections_from_index(std::vector<Text>& names, const Tex
                                              const Text& must_not_contain) {
   if (!listing_from_index_possible()) return false;
   const SectionIndex& index = current_section_index();
-  const std::string& text = text_buffer.data;
   for (const SectionIndex::HeaderLine& h : index.header_lines()) {
-    std::string_view line(text.data() + h.open - 1, static_cast<size_t>(h.length));
+    std::string_view line = index.header_line(h);
     if (!must_contain.empty() && !contains(line, must_contain)) continue;
     if (!must_not_contain.empty() && contains(line, must_not_contain)) continue;
     names.push_back(header_line_name(line));

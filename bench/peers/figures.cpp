@@ -80,6 +80,25 @@ void CellTable::add(const std::string& cell, size_t library, double ns) {
   row(cell).samples[library].push_back(ns);
 }
 
+double CellTable::median_of(const std::string& cell, size_t library) const {
+  for (const Row& r : rows_)
+    if (r.cell == cell && library < r.samples.size()) return median(r.samples[library]);
+  return NAN;
+}
+
+double CellTable::fastest_peer(const std::string& cell, size_t& library) const {
+  double best = NAN;
+  library = 0;
+  for (size_t i = 1; i < libraries_.size(); ++i) {
+    double m = median_of(cell, i);
+    if (!std::isnan(m) && (std::isnan(best) || m < best)) {
+      best = m;
+      library = i;
+    }
+  }
+  return best;
+}
+
 void CellTable::print() const {
   size_t label_width = 4;
   for (const Row& r : rows_) label_width = std::max(label_width, r.cell.size());

@@ -33,6 +33,10 @@ class CellTable {
   // A sample of one repetition; rows appear in the order they were first named.
   void add(const std::string& cell, size_t library, double ns);
   void print() const;
+  // The median of one library's samples of a cell; NaN when there are none.
+  double median_of(const std::string& cell, size_t library) const;
+  // The fastest peer's median of a cell (column 0, the project, left out) and that peer's index.
+  double fastest_peer(const std::string& cell, size_t& library) const;
 
  private:
   struct Row {

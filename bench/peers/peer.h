@@ -43,5 +43,7 @@ std::unique_ptr<Peer> make_store_peer();
 std::unique_ptr<Peer> make_qsettings_peer();
 std::unique_ptr<Peer> make_gkeyfile_peer();
 std::unique_ptr<Peer> make_ptree_peer();
+std::unique_ptr<Peer> make_simpleini_peer();
+std::unique_ptr<Peer> make_inih_peer();
 
 }  // namespace peers

@@ -1,6 +1,7 @@
 #include "peer_cells.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,6 +23,22 @@ std::vector<size_t> turn_order(size_t count, int repetition) {
   std::vector<size_t> order;
   for (size_t i = 0; i < count; ++i) order.push_back((i + repetition) % count);
   return order;
+}
+
+// The least a load can do: open the file, ask its size, read all of it in one call into memory of
+// that size (not filled first), close it.
+size_t read_whole_file_floor(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st {};
+  size_t got = 0;
+  if (::fstat(fd, &st) == 0) {
+    std::unique_ptr<char[]> bytes(new char[static_cast<size_t>(st.st_size) + 1]);
+    ssize_t n = ::read(fd, bytes.get(), static_cast<size_t>(st.st_size));
+    got = n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  ::close(fd);
+  return got;
 }
 
 std::string file_text(const std::string& path) {
@@ -94,6 +111,8 @@ std::vector<std::unique_ptr<Peer>> make_all_peers() {
   all.push_back(make_qsettings_peer());
   all.push_back(make_gkeyfile_peer());
   all.push_back(make_ptree_peer());
+  all.push_back(make_simpleini_peer());
+  all.push_back(make_inih_peer());
   return all;
 }
 
@@ -116,7 +135,27 @@ void run_read_cells(const SettingsFile& file, const CellRun& run, CellTable& rec
     }
     for (size_t i : order) {
       load_ns[i] = time_ns([&] { all[i]->load(paths[i]); });
-      table.add("load (open, ready to read)", i, load_ns[i]);
+      table.add(LOAD_CELL, i, load_ns[i]);
+    }
+    {
+      // The project's load again, warm (its code and data in the caches, as when a program opens
+      // its settings a second time), taking turns with the floor of that work on the same file:
+      // open + fstat + one read into new memory.
+      // A copy of its own: the project's first load holds its file, which keeps others out.
+      const std::string warm_path = run.work_dir + "/warm.ini";
+      copy_over(file.path, warm_path);
+      auto probe = make_store_peer();
+      probe->load(warm_path);  // its first use, untimed
+      probe->unload();
+      for (int turn = 0; turn < 3; ++turn) {
+        table.add(WARM_LOAD_CELL, 0, time_ns([&] { probe->load(warm_path); }));
+        probe->unload();
+        size_t got = 0;
+        table.add(FLOOR_CELL, 0, time_ns([&] { got = read_whole_file_floor(warm_path); }));
+        if (rep == 0 && turn == 0)
+          peers::check(got == file.bytes, "floor", "read " + std::to_string(got) + " bytes");
+      }
+      std::filesystem::remove(warm_path);
     }
     for (size_t i : order) {
       std::string value;
@@ -138,15 +177,14 @@ void run_read_cells(const SettingsFile& file, const CellRun& run, CellTable& rec
     }
     for (size_t i : order) {
       size_t count = 0;
-      table.add("list all sections", i, time_ns([&] { count = all[i]->list_sections(); }));
+      table.add(LIST_SECTIONS_CELL, i, time_ns([&] { count = all[i]->list_sections(); }));
       if (rep == 0)
         check(count == static_cast<size_t>(file.sections), *all[i],
               "listed " + std::to_string(count) + " sections");
     }
     for (size_t i : order) {
       size_t count = 0;
-      table.add("list keys of one section (last)", i,
-                time_ns([&] { count = all[i]->list_keys(file.last_section); }));
+      table.add(LIST_KEYS_CELL, i, time_ns([&] { count = all[i]->list_keys(file.last_section); }));
       if (rep == 0)
         check(count == expected_keys, *all[i], "listed " + std::to_string(count) + " keys");
     }

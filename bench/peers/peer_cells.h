@@ -12,6 +12,12 @@
 
 namespace peers {
 
+inline const std::string LOAD_CELL = "load (open, ready to read)";
+inline const std::string WARM_LOAD_CELL = "warm load (the same file loaded again)";
+inline const std::string FLOOR_CELL = "floor of the load: open + fstat + one read";
+inline const std::string LIST_SECTIONS_CELL = "list all sections";
+inline const std::string LIST_KEYS_CELL = "list keys of one section (last)";
+
 // The project first, then its peers.
 std::vector<std::unique_ptr<Peer>> make_all_peers();
 

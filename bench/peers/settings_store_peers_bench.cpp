@@ -1,9 +1,11 @@
 // The settings store side by side with the libraries a program would pick instead (QSettings,
-// GKeyFile, Boost property_tree) on generated files of 100 to 1,000,000 keys. Each cell's median
-// over the repetitions is printed with the project's time as a ratio to the fastest peer.
+// GKeyFile, Boost property_tree, SimpleIni, inih) on generated files of 100 to 1,000,000 keys. Each
+// cell's median over the repetitions is printed with the project's time as a ratio to the fastest
+// peer; the project's load also as a ratio to its floor (open + fstat + one read of the file).
 //
 //   settings_store_peers_bench [--sizes 100,10000,...] [--quick] [--reps N] [--dir FOLDER]
 #include <glib.h>
+#include <ini.h>
 #include <malloc.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -24,6 +26,10 @@
 #include "figures.h"
 #include "filtered_listing.h"
 #include "peer_cells.h"
+
+// The two libraries name no version at run time; these are the Debian packages' (bookworm).
+#define SIMPLEINI_VERSION "4.19"
+#define INIH_VERSION "r55"
 
 namespace {
 
@@ -126,6 +132,63 @@ void print_size_header(const SettingsFile& file, int repetitions) {
       static_cast<long long>(KEYS_PER_SECTION), with_commas(file.bytes).c_str(), repetitions);
 }
 
+// The figures the listings and the load are held to, for one size.
+struct SizeSummary {
+  int64_t keys = 0;
+  double load = 0, floor = 0;
+  double sections = 0, sections_peer = 0;
+  double keys_listing = 0, keys_peer = 0;
+  std::string sections_peer_name, keys_peer_name;
+};
+
+SizeSummary summarize(const SettingsFile& file, const CellTable& table) {
+  static const std::vector<std::string> names = {"project", "QSettings", "GKeyFile",
+                                                 "ptree",   "SimpleIni", "inih"};
+  SizeSummary s;
+  s.keys = file.keys;
+  s.load = table.median_of(WARM_LOAD_CELL, 0);
+  s.floor = table.median_of(FLOOR_CELL, 0);
+  size_t peer = 0;
+  s.sections = table.median_of(LIST_SECTIONS_CELL, 0);
+  s.sections_peer = table.fastest_peer(LIST_SECTIONS_CELL, peer);
+  s.sections_peer_name = names[peer];
+  s.keys_listing = table.median_of(LIST_KEYS_CELL, 0);
+  s.keys_peer = table.fastest_peer(LIST_KEYS_CELL, peer);
+  s.keys_peer_name = names[peer];
+  return s;
+}
+
+void print_summary(const std::vector<SizeSummary>& sizes) {
+  std::printf("\n== The listings and the load, as ratios (medians) ==\n");
+  std::printf("%10s  %-34s  %-34s  %s\n", "keys", "list all sections: project / fastest",
+              "list one section's keys: project / fastest", "warm load / floor");
+  for (const SizeSummary& s : sizes) {
+    char sections[80], keys[80], load[80];
+    std::snprintf(sections, sizeof sections, "%s / %s (%s) = %.2fx",
+                  format_duration(s.sections).c_str(), format_duration(s.sections_peer).c_str(),
+                  s.sections_peer_name.c_str(), s.sections / s.sections_peer);
+    std::snprintf(keys, sizeof keys, "%s / %s (%s) = %.2fx",
+                  format_duration(s.keys_listing).c_str(), format_duration(s.keys_peer).c_str(),
+                  s.keys_peer_name.c_str(), s.keys_listing / s.keys_peer);
+    std::snprintf(load, sizeof load, "%s / %s = %.2fx", format_duration(s.load).c_str(),
+                  format_duration(s.floor).c_str(), s.load / s.floor);
+    std::printf("%10s  %-34s  %-34s  %s\n", with_commas(static_cast<uint64_t>(s.keys)).c_str(),
+                sections, keys, load);
+  }
+  // The last section holds 100 keys in every file of 10,000 keys or more.
+  const SizeSummary* base = nullptr;
+  for (const SizeSummary& s : sizes)
+    if (s.keys == 10000) base = &s;
+  if (base == nullptr) return;
+  std::printf("the same 100-key section's listing against its time at 10,000 keys:");
+  for (const SizeSummary& s : sizes) {
+    if (s.keys < 10000) continue;
+    std::printf("  %s keys %.2fx", with_commas(static_cast<uint64_t>(s.keys)).c_str(),
+                s.keys_listing / base->keys_listing);
+  }
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,13 +211,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string work_dir = pattern;
+  std::vector<SizeSummary> summaries;
   auto started = std::chrono::steady_clock::now();
 
   std::printf(
       "settings store (held file) vs QSettings %s (IniFormat), GKeyFile (GLib %u.%u.%u), "
-      "Boost %d.%d property_tree (ini_parser)\n",
+      "Boost %d.%d property_tree (ini_parser), SimpleIni %s, inih %s\n",
       qVersion(), glib_major_version, glib_minor_version, glib_micro_version,
-      BOOST_VERSION / 100000, BOOST_VERSION / 100 % 1000);
+      BOOST_VERSION / 100000, BOOST_VERSION / 100 % 1000, SIMPLEINI_VERSION, INIH_VERSION);
   std::printf("files in %s (%s); load average %s\n", work_dir.c_str(),
               file_system_of(work_dir).c_str(), load_average().c_str());
 
@@ -166,7 +230,7 @@ int main(int argc, char** argv) {
     run.check_written_files = keys <= 100000;
     run.warm_up = keys <= 100000;
     run.warm_edits = !options.cold_edits;
-    CellTable table({"project", "QSettings", "GKeyFile", "ptree"});
+    CellTable table({"project", "QSettings", "GKeyFile", "ptree", "SimpleIni", "inih"});
     try {
       run_read_cells(file, run, table);
       run_edit_cells(file, run, table);
@@ -175,9 +239,11 @@ int main(int argc, char** argv) {
     }
     print_size_header(file, run.repetitions);
     table.print();
+    summaries.push_back(summarize(file, table));
     std::filesystem::remove(file.path);
   }
 
+  print_summary(summaries);
   run_filtered_listing(work_dir, options.quick ? 3 : 11);
 
   std::filesystem::remove_all(work_dir);
