@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/ui_hooks.h"
 #include "settings/settings_store.h"
 
 namespace {
@@ -94,6 +95,14 @@ void BM_ListKeysOfOneSection(benchmark::State& state) {
   run(state, sections_text(), state.range(0),
       [](SettingsStore& s, auto& out) { return s.list_keys(out, "", "", "section_28999"); });
 }
+// With an event handler installed, a handler could change the text at any line: the listing walks
+// the whole text, letting events run once per line, as it did before the index answered it.
+void BM_ListKeysOfOneSectionWhileEventsCanRun(benchmark::State& state) {
+  platform::set_pump_hook([] {});
+  run(state, sections_text(), true,
+      [](SettingsStore& s, auto& out) { return s.list_keys(out, "", "", "section_28999"); });
+  platform::set_pump_hook(nullptr);
+}
 void BM_ListSectionsWithKey(benchmark::State& state) {
   run(state, sections_text(), true,
       [](SettingsStore& s, auto& out) { return s.list_sections_with_key("key_7", out); });
@@ -131,12 +140,13 @@ void BM_BadBytesListSections(benchmark::State& state) {
 }
 
 // Argument: 1 for the held file, 0 for the in-memory copy.
-BENCHMARK(BM_ListSections)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListSections)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_ListKeys)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ListKeysOfOneSection)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListKeysOfOneSection)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3);
+BENCHMARK(BM_ListKeysOfOneSectionWhileEventsCanRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListSectionsWithKey)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListKeysWithValue)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ListKeysWithValueInSection)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListKeysWithValueInSection)->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(BM_BigSectionListKeysWithValueInSection)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BigSectionListSectionsWithKey)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BadBytesListKeys)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);

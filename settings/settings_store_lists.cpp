@@ -24,7 +24,7 @@
 #include "platform/files.h"
 #include "platform/ui_hooks.h"
 #include "settings/settings_store.h"
-#include "settings/text_between.h"
+#include "settings/text_between.h"  // find_text_from
 #include "settings/text_lines.h"
 
 namespace settings {
@@ -444,7 +444,7 @@ int32_t SettingsStore::list_sections(std::vector<Text>& names, const Text& must_
     if (!is_header_line(line)) continue;
     if (!must_contain.empty() && !contains(line, must_contain)) continue;
     if (!must_not_contain.empty() && contains(line, must_not_contain)) continue;
-    names.push_back(text_between(Text(line), "[", "]"));
+    names.push_back(header_line_name(line));
   }
   return static_cast<int32_t>(names.size());
 }
@@ -468,11 +468,11 @@ int32_t SettingsStore::list_keys(std::vector<Text>& keys, const Text& key_contai
       continue;
     }
     if (!chosen) continue;
-    Text key = text_between(Text(line), Text(), "=");
+    std::string_view key = key_of_line(line);
     if (key.empty()) continue;
     if (!key_contains.empty() && !contains(key, key_contains)) continue;
     if (!key_excludes.empty() && contains(key, key_excludes)) continue;
-    keys.push_back(key);
+    keys.emplace_back(key);
   }
   return static_cast<int32_t>(keys.size());
 }
