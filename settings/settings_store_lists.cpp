@@ -14,7 +14,9 @@
 // - list_keys with no section filter at all (every key of every section: linear anyway);
 // - list_keys with a section name holding "[", "]", CR or LF (the index records no such name);
 // - list_keys_with_value with no section, or with a section name holding one of those bytes.
-// list_sections_with_key always walks.
+// list_sections_with_key always walks. The index answers only for the text as it stands: after a
+// change it could not follow (any edit other than write_value, or a write that made or unmade a
+// name, a header or a header line) it is built again before the listing reads it.
 #include <string.h>
 
 #include <algorithm>

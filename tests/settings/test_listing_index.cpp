@@ -221,5 +221,51 @@ TEST_F(ListingIndexTest, KeysWithValueByIndexWorkedExamples) {
   }
 }
 
+// While an event handler can run, a listing walks the text and lets events run once per line, so
+// that an edit a handler makes shows in the rest of the listing exactly where the walk reaches
+// it: the store with the index gives what the store without it gives, pump for pump.
+TEST_F(ListingIndexTest, WhileHandlersCanRunTheListingsWalk) {
+  const Text start = lines({"[A]", "k=1", "[B]", "m=1", "n=2", "[C]", "k=3", "[B]", "z=1"});
+  using Listing = std::function<int32_t(SettingsStore&, Texts&)>;
+  const std::vector<std::pair<const char*, Listing>> listings = {
+      {"sections", [](SettingsStore& s, Texts& out) { return s.list_sections(out); }},
+      {"keys of B", [](SettingsStore& s, Texts& out) { return s.list_keys(out, "", "", "B"); }},
+      {"keys of sections holding C",
+       [](SettingsStore& s, Texts& out) { return s.list_keys(out, "", "", "", "C"); }},
+      {"keys with value 1 in B",
+       [](SettingsStore& s, Texts& out) { return s.list_keys_with_value("1", out, "B"); }},
+  };
+  const std::vector<std::function<void(SettingsStore&)>> edits = {
+      [](SettingsStore& s) { s.write_value("B", "new", "1", true); },
+      [](SettingsStore& s) { s.write_value("D", "d", "1", true); },
+      [](SettingsStore& s) { s.delete_key_or_section("A", "", true); },
+      [](SettingsStore& s) { s.rename_section("B", "Q", true); },
+  };
+  const Text p = path("handlers.ini");
+  for (const auto& [name, list] : listings) {
+    for (size_t e = 0; e < edits.size(); ++e) {
+      for (int edit_at = 1; edit_at <= 8; ++edit_at) {
+        SCOPED_TRACE(std::string(name) + ", edit " + std::to_string(e) + " at pump " +
+                     std::to_string(edit_at));
+        Texts got[2];
+        int pumps[2];
+        for (int indexed = 0; indexed < 2; ++indexed) {
+          store_->close();
+          put(p, start);
+          store_->lookup_index_enabled = indexed == 1;
+          ASSERT_TRUE(store_->open(p));
+          pumps[indexed] = run_with_handler([&] { list(*store_, got[indexed]); },
+                                            [&](int call) {
+                                              if (call == edit_at) edits[e](*store_);
+                                            });
+        }
+        EXPECT_EQ(got[1], got[0]);
+        EXPECT_EQ(pumps[1], pumps[0]);
+      }
+    }
+  }
+  store_->lookup_index_enabled = true;
+}
+
 }  // namespace
 }  // namespace settings::edits_testing
