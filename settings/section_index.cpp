@@ -25,48 +25,54 @@ size_t first_crlf(const char* base, size_t size, size_t from) {
 }  // namespace
 
 uint32_t SectionIndex::hash_of(std::string_view name) {
-  return static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+  // FNV-1a: section names are short, and a load hashes every bracketed name of the text.
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+  return hash;
 }
 
 size_t SectionIndex::slot_of(const std::string& text, std::string_view name, uint32_t hash) const {
-  const size_t mask = first_.size() - 1;
+  const size_t mask = slots_.size() - 1;
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const int32_t i = first_[slot];
+    const int32_t i = slots_[slot].first;
     if (i == NO_NAME) return slot;
-    if (hashes_[i] == hash && lengths_[i] == name.size() &&
-        text.compare(static_cast<size_t>(positions_[i]), name.size(), name) == 0) {
+    const Name& n = names_[static_cast<size_t>(i)];
+    if (n.hash == hash && n.length == name.size() &&
+        text.compare(static_cast<size_t>(n.position), name.size(), name) == 0) {
       return slot;
     }
   }
 }
 
 void SectionIndex::insert(const std::string& text, int32_t occurrence) {
-  std::string_view name(text.data() + positions_[occurrence], lengths_[occurrence]);
-  const size_t slot = slot_of(text, name, hashes_[occurrence]);
-  if (first_[slot] == NO_NAME) {
-    first_[slot] = occurrence;
+  const Name& n = names_[static_cast<size_t>(occurrence)];
+  const size_t slot = slot_of(text, std::string_view(text.data() + n.position, n.length), n.hash);
+  if (slots_[slot].first == NO_NAME) {
+    slots_[slot].first = occurrence;
     ++used_slots_;
   } else {
-    next_same_[last_[slot]] = occurrence;
+    names_[static_cast<size_t>(slots_[slot].last)].next_same = occurrence;
   }
-  last_[slot] = occurrence;
+  slots_[slot].last = occurrence;
 }
 
 void SectionIndex::fill_table(const std::string& text) {
   size_t slots = 16;
-  while (slots < positions_.size() * 2) slots *= 2;
-  first_.assign(slots, NO_NAME);
-  last_.assign(slots, NO_NAME);
+  while (slots < names_.size() * 2) slots *= 2;
+  slots_.assign(slots, Slot{NO_NAME, NO_NAME});
   used_slots_ = 0;
-  std::fill(next_same_.begin(), next_same_.end(), NO_NAME);
-  for (size_t i = 0; i < positions_.size(); ++i) insert(text, static_cast<int32_t>(i));
+  for (Name& n : names_) n.next_same = NO_NAME;
+  for (size_t i = 0; i < names_.size(); ++i) insert(text, static_cast<int32_t>(i));
+}
+
+void SectionIndex::add_header_line(const char* base, size_t open, size_t length) {
+  header_lines_.push_back({static_cast<int32_t>(open + 1), static_cast<int32_t>(length),
+                           static_cast<uint32_t>(header_text_.size())});
+  header_text_.append(base + open, length);
 }
 
 void SectionIndex::build(const std::string& text, uint64_t generation) {
-  positions_.clear();
-  lengths_.clear();
-  hashes_.clear();
-  next_same_.clear();
+  names_.clear();
   real_headers_.clear();
   header_lines_.clear();
   header_text_.clear();
@@ -86,12 +92,21 @@ void SectionIndex::build(const std::string& text, uint64_t generation) {
     }
     if (end < size && base[end] == ']') {
       // Positions are kept as the name's first byte from 0, which is the "[" from 1.
-      positions_.push_back(static_cast<int32_t>(open + 1));
-      lengths_.push_back(static_cast<uint32_t>(end - open - 1));
-      hashes_.push_back(hash_of(std::string_view(base + open + 1, end - open - 1)));
-      next_same_.push_back(NO_NAME);
+      names_.push_back({static_cast<int32_t>(open + 1), static_cast<uint32_t>(end - open - 1),
+                        hash_of(std::string_view(base + open + 1, end - open - 1)), NO_NAME});
     }
-    if (open == 0 || base[open - 1] == '\n') {
+    const bool line_start = open == 0 || base[open - 1] == '\n';
+    const bool after_crlf = open >= 2 && base[open - 2] == '\r' && base[open - 1] == '\n';
+    if (end + 2 < size && base[end] == ']' && base[end + 1] == '\r' && base[end + 2] == '\n') {
+      // The usual header: "[" + name + "]" and CR LF. Its line and its first CR LF are known.
+      if (line_start) add_header_line(base, open, end - open + 1);
+      if (after_crlf) {
+        real_headers_.push_back({static_cast<int32_t>(open + 1), static_cast<int32_t>(end + 1)});
+      }
+      at = end + 1;
+      continue;
+    }
+    if (line_start) {
       // A line that begins with "[": a header line of the listings when it ends in "]". A CR
       // right before its LF is no part of it; the last line keeps every byte.
       const void* lf = memchr(base + open, '\n', size - open);
@@ -99,13 +114,10 @@ void SectionIndex::build(const std::string& text, uint64_t generation) {
           lf == nullptr ? size : static_cast<size_t>(static_cast<const char*>(lf) - base);
       if (lf != nullptr && line_end > open && base[line_end - 1] == '\r') --line_end;
       if (line_end - open >= 2 && base[line_end - 1] == ']') {
-        header_lines_.push_back({static_cast<int32_t>(open + 1),
-                                 static_cast<int32_t>(line_end - open),
-                                 static_cast<uint32_t>(header_text_.size())});
-        header_text_.append(base + open, line_end - open);
+        add_header_line(base, open, line_end - open);
       }
     }
-    if (open >= 2 && base[open - 2] == '\r' && base[open - 1] == '\n') {
+    if (after_crlf) {
       // A line that begins with "[": a real header when its first CR LF follows a "]".
       const size_t cr = first_crlf(base, size, open);
       if (cr != size && base[cr - 1] == ']') {
@@ -122,8 +134,9 @@ void SectionIndex::build(const std::string& text, uint64_t generation) {
 
 void SectionIndex::shift(int32_t at, int32_t delta, uint64_t generation, size_t length) {
   if (delta != 0) {
-    auto later = std::lower_bound(positions_.begin(), positions_.end(), at);
-    for (auto p = later; p != positions_.end(); ++p) *p += delta;
+    auto later = std::partition_point(names_.begin(), names_.end(),
+                                      [&](const Name& n) { return n.position < at; });
+    for (auto n = later; n != names_.end(); ++n) n->position += delta;
     auto header = std::lower_bound(real_headers_.begin(), real_headers_.end(), at,
                                    [](const RealHeader& h, int32_t a) { return h.open < a; });
     for (auto h = header; h != real_headers_.end(); ++h) {
@@ -140,18 +153,16 @@ void SectionIndex::shift(int32_t at, int32_t delta, uint64_t generation, size_t 
 
 void SectionIndex::add_last(const std::string& text, int32_t position, uint32_t name_length,
                             uint64_t generation) {
-  positions_.push_back(position);
-  lengths_.push_back(name_length);
-  hashes_.push_back(hash_of(std::string_view(text.data() + position, name_length)));
-  next_same_.push_back(NO_NAME);
+  names_.push_back({position, name_length,
+                    hash_of(std::string_view(text.data() + position, name_length)), NO_NAME});
   // Its own line, the text's last: a header line of the listings.
   header_lines_.push_back({position, static_cast<int32_t>(name_length + 2),
                            static_cast<uint32_t>(header_text_.size())});
   header_text_.append(text, static_cast<size_t>(position) - 1, name_length + 2);
-  if (used_slots_ * 2 >= first_.size()) {
+  if (used_slots_ * 2 >= slots_.size()) {
     fill_table(text);
   } else {
-    insert(text, static_cast<int32_t>(positions_.size()) - 1);
+    insert(text, static_cast<int32_t>(names_.size()) - 1);
   }
   generation_ = generation;
   length_ = text.size();
@@ -159,14 +170,19 @@ void SectionIndex::add_last(const std::string& text, int32_t position, uint32_t 
 
 int32_t SectionIndex::find_bracketed(const std::string& text, std::string_view name,
                                      int32_t start) const {
-  const int32_t first = first_[slot_of(text, name, hash_of(name))];
+  const int32_t first = slots_[slot_of(text, name, hash_of(name))].first;
   int32_t i = first;
-  if (first != NO_NAME && first == walked_first_ && positions_[walked_to_] < start) i = walked_to_;
-  while (i != NO_NAME && positions_[i] < start) i = next_same_[i];
+  auto at = [&](int32_t occurrence) -> const Name& {
+    return names_[static_cast<size_t>(occurrence)];
+  };
+  if (first != NO_NAME && first == walked_first_ && at(walked_to_).position < start) {
+    i = walked_to_;
+  }
+  while (i != NO_NAME && at(i).position < start) i = at(i).next_same;
   if (i == NO_NAME) return -1;
   walked_first_ = first;
   walked_to_ = i;
-  return positions_[i];
+  return at(i).position;
 }
 
 const SectionIndex::RealHeader* SectionIndex::real_header_from(int64_t from) const {
@@ -185,12 +201,12 @@ std::vector<SectionIndex::HeaderLine>::const_iterator SectionIndex::header_line_
 int32_t SectionIndex::closed_name_after(const std::string& text, int32_t after,
                                         std::string_view other) const {
   // Positions are kept as the name's first byte from 0, which is the "[" from 1.
-  for (auto p = std::upper_bound(positions_.begin(), positions_.end(), after);
-       p != positions_.end(); ++p) {
-    const size_t i = static_cast<size_t>(p - positions_.begin());
-    const size_t close = static_cast<size_t>(*p) + lengths_[i];  // index of the "]" from 0
+  for (auto n = std::partition_point(names_.begin(), names_.end(),
+                                     [&](const Name& m) { return m.position <= after; });
+       n != names_.end(); ++n) {
+    const size_t close = static_cast<size_t>(n->position) + n->length;  // the "]" from 0
     if (close + 2 < text.size() && text[close + 1] == '\r' && text[close + 2] == '\n' &&
-        std::string_view(text.data() + *p, lengths_[i]) != other) {
+        std::string_view(text.data() + n->position, n->length) != other) {
       return static_cast<int32_t>(close) + 1;
     }
   }

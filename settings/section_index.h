@@ -84,18 +84,26 @@ class SectionIndex {
   size_t slot_of(const std::string& text, std::string_view name, uint32_t hash) const;
   void fill_table(const std::string& text);
   void insert(const std::string& text, int32_t occurrence);
+  // The header line of `length` bytes whose "[" is at index `open` (from 0) of the text.
+  void add_header_line(const char* base, size_t open, size_t length);
 
   bool built_ = false;
   uint64_t generation_ = 0;
   size_t length_ = 0;
-  // Every recorded name, ascending by its "[": where it stands, its length, its hash, and the next
-  // occurrence of the same name (NO_NAME for none).
-  std::vector<int32_t> positions_;
-  std::vector<uint32_t> lengths_;
-  std::vector<uint32_t> hashes_;
-  std::vector<int32_t> next_same_;
+  // A recorded name: where it stands (its first byte from 0, which is its "[" from 1), its length,
+  // its hash, and the next occurrence of the same name (NO_NAME for none).
+  struct Name {
+    int32_t position;
+    uint32_t length;
+    uint32_t hash;
+    int32_t next_same;
+  };
+  std::vector<Name> names_;  // ascending
   // Open addressing over the names: each slot holds a name's first and last occurrence.
-  std::vector<int32_t> first_, last_;
+  struct Slot {
+    int32_t first, last;
+  };
+  std::vector<Slot> slots_;
   size_t used_slots_ = 0;
   // The last occurrence a search walked to, so that searches of one name from rising starts (one
   // per match that stands at no line start) walk its occurrences once.
