@@ -18,6 +18,8 @@ PACKAGES=(
   fonts-noto-cjk
   # end-to-end tests: a virtual screen, a tray host, clicks, screenshots, an audio sink
   xvfb xauth x11-utils xdotool imagemagick trayer pulseaudio pulseaudio-utils
+  # a Wayland session: a compositor with its X server beside it, and Qt's Wayland platform
+  weston xwayland qt6-wayland
   # the settings store's side-by-side benchmark: GKeyFile and Boost property_tree (QSettings is above)
   libglib2.0-dev libboost-dev
   # the stress run: every core kept busy while the suite runs (scripts/stress_test.sh)
