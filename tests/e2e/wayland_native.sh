@@ -83,6 +83,24 @@ wait_shown_whole() {
   done
 }
 
+# wait_settled QUIET [TIMEOUT]: waits until the window has shown whole at one place for QUIET
+# seconds (a grown window is shown anew, somewhere else, once its size has settled); sets PLACE_X
+# and PLACE_Y.
+wait_settled() {
+  local quiet="$1" end=$((SECONDS + ${2:-60})) since="$SECONDS" last=""
+  while true; do
+    wait_shown_whole $((end - SECONDS))
+    if [ "$PLACE_X $PLACE_Y" != "$last" ]; then
+      last="$PLACE_X $PLACE_Y"
+      since="$SECONDS"
+    elif [ $((SECONDS - since)) -ge "$quiet" ]; then
+      return 0
+    fi
+    [ "$SECONDS" -le "$end" ] || e2e_fail "the window did not settle at one place"
+    sleep 0.2
+  done
+}
+
 # wait_gone [TIMEOUT]: waits until the window's title band shows nowhere.
 wait_gone() {
   local end=$((SECONDS + ${1:-30}))
@@ -97,9 +115,7 @@ E2E_APP_DIR="$E2E_TMP/app"
 mkdir -p "$E2E_APP_DIR"
 printf '[基本设置]\r\n软件主旨不再提示=真\r\n工作时间=0.25\r\n休息时间=0.25' | iconv -f UTF-8 -t GBK >"$(e2e_settings_file)"
 e2e_start_program
-wait_shown_whole 60
-sleep 2 # the ready text is typed
-wait_shown_whole 30
+wait_settled 3 90
 snap grown >/dev/null
 e2e_log "grown, whole on the screen at $PLACE_X,$PLACE_Y"
 
@@ -133,7 +149,6 @@ snap work-ended >/dev/null
 e2e_log "back at the end of work, at $PLACE_X,$PLACE_Y"
 
 # The rest starts; another window covers the program's, which is raised above it at the rest's end.
-sleep 3 # the ready text is typed
 point $((PLACE_X + 364)) $((PLACE_Y + 272)) click 1
 DISPLAY="$OUTER" xdotool mousemove $((SCREEN_W + 20)) 10
 weston-terminal --maximized >"$E2E_TMP/cover.log" 2>&1 &

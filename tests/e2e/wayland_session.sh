@@ -52,13 +52,15 @@ snap() {
     e2e_fail "screenshot failed"
 }
 
-# shown_place: "X Y" of the program's main window on the screen (its X window on XWayland), or "".
+# shown_place: "X Y HEIGHT" of the program's main window on the screen (its X window on XWayland),
+# or "".
 shown_place() {
   local id
   id="$(e2e_main_window)"
   [ -n "$id" ] || return 0
   xwininfo -id "$id" 2>/dev/null | awk '
-    /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { if (x != "") print x, y }'
+    /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } /Height:/ { h = $NF }
+    END { if (x != "") print x, y, h }'
 }
 
 # band_shown X Y: the screen shows the window's light-blue title band at that window place.
@@ -75,7 +77,7 @@ wait_shown_whole() {
   local end=$((SECONDS + ${1:-60})) place
   while true; do
     place=($(shown_place))
-    if [ ${#place[@]} -eq 2 ] && [ "${place[1]}" -ge 0 ] && [ "${place[0]}" -ge 0 ] &&
+    if [ ${#place[@]} -eq 3 ] && [ "${place[2]}" -ge 507 ] && [ "${place[1]}" -ge 0 ] && [ "${place[0]}" -ge 0 ] &&
       [ $((place[1] + 507)) -le "$SCREEN_H" ] && [ $((place[0] + 729)) -le "$SCREEN_W" ] &&
       band_shown "${place[0]}" "${place[1]}"; then
       PLACE_X="${place[0]}"
@@ -83,6 +85,7 @@ wait_shown_whole() {
       E2E_WINDOW="$(e2e_main_window)" # mapped anew, it may be a new X window
       return 0
     fi
+    e2e_program_running || e2e_fail "the program ended"
     [ "$SECONDS" -le "$end" ] || e2e_fail "the window is not shown whole and in front (place: ${place[*]:-none})"
     sleep 0.2
   done
@@ -98,7 +101,11 @@ wait_band_gone() {
 }
 
 # Work of 15 seconds: time enough to cover the window first.
-e2e_start_ready_program 工作时间=0.25
+E2E_APP_DIR="$E2E_TMP/app"
+mkdir -p "$E2E_APP_DIR"
+printf '[基本设置]\r\n软件主旨不再提示=真\r\n工作时间=0.25' | iconv -f UTF-8 -t GBK >"$(e2e_settings_file)"
+e2e_start_program
+e2e_wait_window 30
 e2e_log "the program came up on XWayland ($XW): window $E2E_WINDOW"
 wait_shown_whole 60
 e2e_log "grown, whole on the screen at $PLACE_X,$PLACE_Y"
@@ -114,7 +121,7 @@ point $((from_x + 200)) $((from_y + 12)) mousedown 1 sleep 0.2 \
 end=$((SECONDS + 30))
 while true; do
   place=($(shown_place))
-  if [ ${#place[@]} -eq 2 ] && [ $((from_x - place[0])) -ge 80 ] && [ $((place[1] - from_y)) -ge 80 ] &&
+  if [ ${#place[@]} -eq 3 ] && [ $((from_x - place[0])) -ge 80 ] && [ $((place[1] - from_y)) -ge 80 ] &&
     band_shown "${place[0]}" "${place[1]}"; then
     break
   fi
