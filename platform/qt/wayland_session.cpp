@@ -1,5 +1,6 @@
 #include "platform/qt/wayland_session.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -153,6 +154,10 @@ bool start_compositor_move(QWidget* window) {
 void lift_window(QWidget* window) {
   WindowCare* care = window != nullptr ? WindowCare::of(window) : nullptr;
   if (care == nullptr || !window->isVisible() || care->just_shown()) return;
+  // A box open over the window stays over it only while the window keeps its native window: the
+  // window is not shown anew then, so the box is never lost behind a window it blocks.
+  QWidget* box = QApplication::activeModalWidget();
+  if (box != nullptr && box != window && box->isVisible()) return;
   care->map_anew();
 }
 

@@ -41,7 +41,8 @@ bool start_compositor_move(QWidget* window);
 
 // The window is to be in front (a period's end, a tray click): on a Wayland session it is mapped
 // anew, fitted into the screen, so that it is restored, whole and in front whatever the
-// compositor did with it. Nothing on X11 without Wayland, or while the window is hidden.
+// compositor did with it. Nothing on X11 without Wayland, while the window is hidden, or while a
+// modal box is open over it.
 void lift_window(QWidget* window);
 
 // The shown window was resized by the program (its growth): on a Wayland session, where the
