@@ -134,10 +134,10 @@ bool native_wayland() {
 
 bool wayland_session() {
   if (native_wayland()) return true;
-  // XWayland: an X window whose window manager is the Wayland compositor.
+  // XWayland: an X window whose window manager is the Wayland compositor. (The session type alone
+  // says nothing: it stays "wayland" in a shell that runs a nested X server of its own.)
   return QGuiApplication::platformName() == QLatin1String("xcb") &&
-         (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-          qgetenv("XDG_SESSION_TYPE") == "wayland");
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 void watch_window(QWidget* window) {
