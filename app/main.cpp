@@ -6,6 +6,7 @@
 
 #include "assistant/program.h"
 #include "platform/qt/qt_runtime.h"
+#include "platform/qt/wayland_session.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ constexpr int WORKER_GRACE_MS = 3000;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // On a Wayland session the window runs on XWayland when it is there.
+  platform::qt::choose_display_platform(argc, argv);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8("澄枫·劳逸钟"));
   QApplication::setDesktopFileName(QStringLiteral("duty_pause"));

@@ -18,6 +18,8 @@ PACKAGES=(
   fonts-noto-cjk
   # end-to-end tests: a virtual screen, a tray host, clicks, screenshots, an audio sink
   xvfb xauth x11-utils xdotool imagemagick trayer pulseaudio pulseaudio-utils
+  # a Wayland session: a compositor with its X server beside it, and Qt's Wayland platform
+  weston xwayland qt6-wayland
   # the settings store's side-by-side benchmark: GKeyFile, Boost property_tree, SimpleIni and inih
   # (QSettings is above)
   libglib2.0-dev libboost-dev libsimpleini-dev libinih-dev

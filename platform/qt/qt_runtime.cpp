@@ -23,6 +23,7 @@
 #include "platform/qt/sound_player.h"
 #include "platform/qt/tray_clicks.h"
 #include "platform/qt/wait_for_screen.h"
+#include "platform/qt/wayland_session.h"
 #include "platform/qt/x11_window_state.h"
 
 namespace platform::qt {
@@ -269,6 +270,7 @@ void QtRuntime::apply_window_property(int32_t window, WindowEntry& entry, Prop p
         }
       }
       if (on) {
+        lift_window(w);
         w->raise();
         keep_modal_box_above(w);
       }
@@ -287,7 +289,10 @@ void QtRuntime::apply_geometry(int32_t window) {
   const QRect place(get_int_of(self, Prop::left), get_int_of(self, Prop::top),
                     std::max(1, get_int_of(self, Prop::width)),
                     std::max(1, get_int_of(self, Prop::height)));
-  if (it->second.widget->geometry() != place) it->second.widget->setGeometry(place);
+  if (it->second.widget->geometry() != place) {
+    it->second.widget->setGeometry(place);
+    window_resized(it->second.widget);
+  }
 }
 
 void QtRuntime::apply_component_property(ComponentAddress address, QWidget* widget, Prop prop,

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <algorithm>
 
+#include "platform/qt/wayland_session.h"
+
 namespace platform::qt {
 namespace {
 
@@ -109,6 +111,7 @@ SkinWindow::SkinWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint
   close_ = new TitleButton(TitleButton::Glyph::close, this);
   connect(close_, &QAbstractButton::clicked, this, [this] { emit close_requested(); });
   connect(minimise_, &QAbstractButton::clicked, this, [this] { showMinimized(); });
+  watch_window(this);
 }
 
 void SkinWindow::set_skin(const LazyPicture& skin) {
@@ -271,6 +274,10 @@ void SkinWindow::paintEvent(QPaintEvent*) {
 
 void SkinWindow::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && title_band().contains(e->position().toPoint())) {
+    if (start_compositor_move(this)) {
+      e->accept();
+      return;
+    }
     dragging_ = true;
     drag_offset_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
     e->accept();
