@@ -8,7 +8,7 @@
 //
 // PARENT is the program's process id: the helper ends at once when it is not (or no longer) its
 // parent. The helper reports on descriptor REPORT_FD, one word a line, and ends when its sound is
-// over (or cannot play).
+// over (or cannot play), with one of the exit statuses below.
 #pragma once
 
 namespace platform::qt {
@@ -23,5 +23,13 @@ inline constexpr char SOUND_MODE_PROBE[] = "probe";
 inline constexpr char SOUND_REPORT_OUTPUT[] = "output";
 // An MP3 play has started from the beginning of the file (once per play).
 inline constexpr char SOUND_REPORT_BEGUN[] = "begun";
+
+// The sound was played whole, or there was nothing to play it on (see "output 0").
+inline constexpr int SOUND_EXIT_PLAYED = 0;
+// The sound cannot be played: data that is not a whole sound, a file that cannot be decoded, an
+// audio stack that fails or never finishes.
+inline constexpr int SOUND_EXIT_CANNOT_PLAY = 1;
+// Not started as described above.
+inline constexpr int SOUND_EXIT_USAGE = 2;
 
 }  // namespace platform::qt

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   platform::qt::SoundPlayer& sounds = runtime.sounds();
   QElapsedTimer clock;
   clock.start();
+  QElapsedTimer heard;  // since the MP3 to be stopped began; read by the poll below until the end
   if (mode == "wav") {
     runtime.play_sound_data(platform::Bytes(resources::SOUND_WELCOME));
   } else if ((mode == "mp3" || mode == "stop") && argc >= 3) {
@@ -84,8 +85,7 @@ int main(int argc, char** argv) {
     if (mode == "stop") {
       // Stopped 1 s into the sound itself, however long the sound thread took to start it.
       QTimer* poll = new QTimer(&app);
-      QElapsedTimer heard;
-      QObject::connect(poll, &QTimer::timeout, [&] {
+      QObject::connect(poll, &QTimer::timeout, [&sounds, &runtime, &heard, poll] {
         if (sounds.mp3_plays_begun() == 0) return;
         if (!heard.isValid()) heard.start();
         if (heard.elapsed() >= 1000) {

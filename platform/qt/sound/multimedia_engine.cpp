@@ -9,6 +9,8 @@
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QSoundEffect>
+#include <QTimer>
+#include <chrono>
 #include <thread>
 #include <utility>
 
@@ -16,6 +18,8 @@ namespace platform::qt {
 namespace {
 
 constexpr int GENTLE_NICE = 10;
+// How long past its length a WAV play may run before it is given up.
+constexpr int64_t WAV_GRACE_MS = 30'000;
 
 // GStreamer's first start on a machine (or with an empty cache) rebuilds its plugin registry in
 // helper processes that load every plugin: seconds of processor time. It runs at a lower priority,
@@ -50,31 +54,38 @@ void prefer_light_mp3_decoder() {
 
 }  // namespace
 
-MultimediaEngine::MultimediaEngine(std::function<void()> play_begun, std::function<void()> over)
+MultimediaEngine::MultimediaEngine(std::function<void()> play_begun, std::function<void(bool)> over)
     : play_begun_(std::move(play_begun)), over_(std::move(over)) {}
 
 MultimediaEngine::~MultimediaEngine() {
+  ended_ = true;  // the stops below are not the sound ending: nothing is reported from here on
   if (player_ != nullptr) player_->stop();
   if (effect_ != nullptr) effect_->stop();
+  delete player_;
+  delete output_;
+  delete effect_;
 }
 
 bool MultimediaEngine::has_output() { return !QMediaDevices::audioOutputs().isEmpty(); }
 
-void MultimediaEngine::play_wav(const QString& path) {
+void MultimediaEngine::play_wav(const QString& path, int64_t length_ms) {
   effect_ = new QSoundEffect(this);
   connect(effect_, &QSoundEffect::playingChanged, this, [this] {
-    if (!effect_->isPlaying() && effect_->status() != QSoundEffect::Loading) end();
+    if (effect_->isPlaying() || effect_->status() == QSoundEffect::Loading) return;
+    end(effect_->status() != QSoundEffect::Error);
   });
   connect(effect_, &QSoundEffect::statusChanged, this, [this] {
-    if (effect_->status() == QSoundEffect::Error) end();
+    if (effect_->status() == QSoundEffect::Error) end(false);
   });
   effect_->setSource(QUrl::fromLocalFile(path));
   effect_->play();
+  QTimer::singleShot(std::chrono::milliseconds(length_ms + WAV_GRACE_MS), this,
+                     [this] { end(false); });
 }
 
 void MultimediaEngine::play_mp3(const QString& path, int count) {
   if (count < 1) {
-    end();
+    end(true);  // nothing asked for
     return;
   }
   prefer_light_mp3_decoder();
@@ -86,14 +97,14 @@ void MultimediaEngine::play_mp3(const QString& path, int count) {
       if (--plays_left_ > 0) {
         begin_play();
       } else {
-        end();
+        end(true);
       }
     } else if (s == QMediaPlayer::InvalidMedia) {
-      end();
+      end(false);
     }
   });
   connect(player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-    if (error != QMediaPlayer::NoError) end();
+    if (error != QMediaPlayer::NoError) end(false);
   });
   plays_left_ = count;
   source_ = QUrl::fromLocalFile(path);
@@ -110,11 +121,11 @@ void MultimediaEngine::begin_play() {
   player_->play();
 }
 
-void MultimediaEngine::end() {
+void MultimediaEngine::end(bool played) {
   if (ended_) return;
   ended_ = true;
   plays_left_ = 0;
-  over_();
+  over_(played);
 }
 
 }  // namespace platform::qt

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <cstdint>
 #include <functional>
 
 class QAudioOutput;
@@ -18,21 +19,24 @@ namespace platform::qt {
 class MultimediaEngine : public QObject {
  public:
   // `play_begun` runs each time an MP3 play starts from the file's beginning; `over` once, when
-  // the sound has ended or cannot play.
-  MultimediaEngine(std::function<void()> play_begun, std::function<void()> over);
+  // the sound has ended (true) or cannot play (false).
+  MultimediaEngine(std::function<void()> play_begun, std::function<void(bool played)> over);
+  // Stops what plays and takes the player apart before its audio output.
   ~MultimediaEngine() override;
 
   static bool has_output();
 
-  void play_wav(const QString& path);
+  // Plays the WAV file at `path`, a sound `length_ms` long. Should it not be over well after that
+  // (a sound server that stopped taking samples), it counts as one that cannot play.
+  void play_wav(const QString& path, int64_t length_ms);
   void play_mp3(const QString& path, int count);
 
  private:
   void begin_play();
-  void end();
+  void end(bool played);
 
   std::function<void()> play_begun_;
-  std::function<void()> over_;
+  std::function<void(bool)> over_;
   QSoundEffect* effect_ = nullptr;
   QMediaPlayer* player_ = nullptr;
   QAudioOutput* output_ = nullptr;
