@@ -18,6 +18,7 @@ namespace {
 std::atomic<FileFault> fault_kind{FileFault::NONE};
 std::atomic<int32_t> fault_skip{0};
 std::atomic<int32_t> fault_count{0};
+std::atomic<int64_t> fault_bytes{0};
 
 // The fault that the next call of the given kind meets, counting the call.
 FileFault next_fault(bool reading) {
@@ -91,14 +92,11 @@ bool write_with_faults(int fd, const iovec* pieces, int count, int64_t offset) {
     case FileFault::WRITE_EXIT_MIDWAY:
       write_pieces(fd, pieces, count, offset, total / 2);
       _exit(FILE_FAULT_EXIT_STATUS);
-    case FileFault::WRITE_EXIT_AT_PAGE_BOUNDARY: {
-      const int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
-      const int64_t middle = std::max<int64_t>(offset, 0) + static_cast<int64_t>(total / 2);
-      const int64_t boundary = offset < 0 ? middle : std::max(middle / page * page, offset);
+    case FileFault::WRITE_EXIT_AFTER_BYTES:
       write_pieces(fd, pieces, count, offset,
-                   static_cast<size_t>(boundary - std::max<int64_t>(offset, 0)));
+                   static_cast<size_t>(
+                       std::clamp<int64_t>(fault_bytes.load(), 0, static_cast<int64_t>(total))));
       _exit(FILE_FAULT_EXIT_STATUS);
-    }
     case FileFault::WRITE_EXIT_AFTER:
       write_pieces(fd, pieces, count, offset, total);
       _exit(FILE_FAULT_EXIT_STATUS);
@@ -111,8 +109,9 @@ void do_nothing(int) {}
 
 }  // namespace
 
-void set_file_fault(FileFault fault, int32_t skip, int32_t count) {
+void set_file_fault(FileFault fault, int32_t skip, int32_t count, int64_t bytes) {
   fault_kind.store(FileFault::NONE);
+  fault_bytes.store(bytes);
   fault_skip.store(skip);
   fault_count.store(count);
   if (count > 0) fault_kind.store(fault);

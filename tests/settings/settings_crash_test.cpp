@@ -2,7 +2,7 @@
 // before the interrupted edit or the text from just after it, so every earlier edit is whole.
 // The writer is a child process making program-like edits through a store that holds the file;
 // it is killed at random moments, or it ends itself at chosen points inside the file layer's
-// writes (before, halfway through or after a write). The texts it may leave are those of a store
+// writes (before, at any byte of, or after a write). The texts it may leave are those of a store
 // that makes the same edits in memory.
 #include <signal.h>
 #include <sys/mman.h>
@@ -115,7 +115,8 @@ class CrashTest : public StoreTest {
 
   // Starts a writer on a fresh copy of the base file; with a fault, the writer's file layer ends
   // the process at that point of its writes.
-  pid_t start_writer(platform::FileFault fault = platform::FileFault::NONE, int32_t skip = 0) {
+  pid_t start_writer(platform::FileFault fault = platform::FileFault::NONE, int32_t skip = 0,
+                     int64_t cut = 0) {
     put(file_, base_);
     std::filesystem::remove(file_ + ".redo");
     progress_->ready = 0;
@@ -124,12 +125,7 @@ class CrashTest : public StoreTest {
     if (child != 0) return child;
     SettingsStore* store = create_settings_object();
     if (!store->open(file_)) _exit(2);
-    // Faults that cut a write anywhere need a record before every change; a cut between pages
-    // is what a kill makes, which the program's own choice of records must withstand.
-    if (fault != platform::FileFault::NONE &&
-        fault != platform::FileFault::WRITE_EXIT_AT_PAGE_BOUNDARY)
-      platform::set_held_file_records(platform::HeldFileRecords::ALWAYS);
-    platform::set_file_fault(fault, skip);
+    platform::set_file_fault(fault, skip, 1, cut);
     progress_->ready = 1;
     const auto start = Clock::now();
     for (const Op& op : ops_) {
@@ -190,19 +186,20 @@ TEST_F(CrashTest, AWriterKilledAtRandomLeavesTheTextBeforeOrAfterItsEdit) {
   }
 }
 
-// The cut a kill makes, placed at a page boundary in the middle of one of the writer's writes,
-// with the records the program itself chooses: an edit that moves a long tail records only the
-// change, and the next open must rebuild the tail from the file as the cut left it.
-TEST_F(CrashTest, AWriterCutBetweenPagesOfAWriteLeavesTheTextBeforeOrAfterItsEdit) {
-  // Some writes go unrecorded, so an edit makes one to three writes: the skips spread over all.
+// A kill, or a write split into requests, may stop a write at any byte, of the record's write as
+// of the file's.
+TEST_F(CrashTest, AWriterCutAtAnyByteOfAWriteLeavesTheTextBeforeOrAfterItsEdit) {
+  // Each edit makes three writes: its record, the file's and the mark that the record is done.
   std::mt19937 rng(13);
   const auto deadline = Clock::now() + std::chrono::milliseconds(2500);
   for (int trial = 0; trial < 300 && Clock::now() < deadline; ++trial) {
-    const auto skip = static_cast<int32_t>(rng() % (2 * ops_.size()));
-    pid_t child = start_writer(platform::FileFault::WRITE_EXIT_AT_PAGE_BOUNDARY, skip);
+    const auto skip = static_cast<int32_t>(rng() % (3 * ops_.size()));
+    const auto cut = static_cast<int64_t>(rng() % 80000);
+    pid_t child = start_writer(platform::FileFault::WRITE_EXIT_AFTER_BYTES, skip, cut);
     int status = 0;
     waitpid(child, &status, 0);
-    const std::string where = "cut at write " + std::to_string(skip + 1);
+    const std::string where =
+        "cut after " + std::to_string(cut) + " bytes of write " + std::to_string(skip + 1);
     ASSERT_TRUE(WIFEXITED(status)) << where;
     ASSERT_TRUE(WEXITSTATUS(status) == platform::FILE_FAULT_EXIT_STATUS || WEXITSTATUS(status) == 0)
         << where;
@@ -212,10 +209,9 @@ TEST_F(CrashTest, AWriterCutBetweenPagesOfAWriteLeavesTheTextBeforeOrAfterItsEdi
 }
 
 TEST_F(CrashTest, AWriterEndedInsideAFileWriteLeavesTheTextBeforeOrAfterItsEdit) {
-  // Each edit that changes the text makes three writes: its record, the file's, and the wiping of
-  // the record (the writer records every change, since it cuts writes anywhere); the writer ends
-  // before, halfway through or after one of them, picked at random along the whole run. The
-  // random kills above leave small changes unrecorded, as the program does.
+  // Each edit that changes the text makes three writes: its record, the file's, and the mark that
+  // the record is done; the writer ends before, halfway through or after one of them, picked at
+  // random along the whole run.
   const platform::FileFault points[] = {platform::FileFault::WRITE_EXIT_BEFORE,
                                         platform::FileFault::WRITE_EXIT_MIDWAY,
                                         platform::FileFault::WRITE_EXIT_AFTER};
