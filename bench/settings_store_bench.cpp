@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/files.h"
@@ -182,39 +183,48 @@ void BM_WriteTextLongerNearStart(benchmark::State& state) {
   close(store);
 }
 
-void BM_WriteTextNewKey(benchmark::State& state) {
+// New keys (or sections) one after the other, each store edit beside the floor's insertion of the
+// same line at the same place; the store and the floor start again from the file every 64 edits
+// (untimed), so that the file stays near its size.
+template <typename StoreEdit, typename Line, typename Place>
+void new_lines(benchmark::State& state, StoreEdit store_edit, Line line, Place place) {
   BenchFile file(state.range(0));
   SettingsStore* store = file.open();
-  Floor floor(file);
-  const size_t at = floor.section_end();
-  const std::string line = "\r\nnew_key=1";
+  auto floor = std::make_unique<Floor>(file);
+  int64_t n = 0;
+  std::string next = line(n);
   timed(
-      state, [&] { store->write_text("new_key", "1"); }, [&] { floor.change(at, 0, line); },
+      state, [&] { store_edit(store, n); }, [&] { floor->change(place(*floor), 0, next); },
       [&] {
-        store->delete_key_or_section(section(), "new_key");
-        floor.change(at, line.size(), "");
+        next = line(++n);
+        if (n % 64 == 0) {
+          close(store);
+          store = file.open();
+          floor = std::make_unique<Floor>(file);
+        }
       });
   close(store);
 }
 
-void BM_WriteTextNewSection(benchmark::State& state) {
-  BenchFile file(state.range(0));
-  SettingsStore* store = file.open();
-  Floor floor(file);
-  const std::string lines = "\r\n[new_section]\r\nk=1";
-  const size_t at = floor.size();
-  timed(
+void BM_WriteTextNewKey(benchmark::State& state) {
+  new_lines(
       state,
-      [&] {
-        store->select_section("new_section");
+      [](SettingsStore* store, int64_t n) {
+        store->write_text("new_key_" + std::to_string(n), "1");
+      },
+      [](int64_t n) { return "\r\nnew_key_" + std::to_string(n) + "=1"; },
+      [](const Floor& floor) { return floor.section_end(); });
+}
+
+void BM_WriteTextNewSection(benchmark::State& state) {
+  new_lines(
+      state,
+      [](SettingsStore* store, int64_t n) {
+        store->select_section("new_section_" + std::to_string(n));
         store->write_text("k", "1");
       },
-      [&] { floor.change(at, 0, lines); },
-      [&] {
-        store->delete_key_or_section("new_section");
-        floor.change(at, lines.size(), "");
-      });
-  close(store);
+      [](int64_t n) { return "\r\n[new_section_" + std::to_string(n) + "]\r\nk=1"; },
+      [](const Floor& floor) { return floor.size(); });
 }
 
 BENCHMARK(BM_ReadText)->Arg(100)->Arg(10000)->Arg(1000000);

@@ -21,9 +21,13 @@ struct OpenFile {
   int32_t holders = 1;
 
   // A held file (open_held_file) knows where it lives and keeps its redo record beside it.
-  std::string name;              // the platform's name of the file; empty for other files
-  FileIdentity identity;         // what a record of it is bound to
-  int record_fd = -1;            // the record file, opened at the first change
+  std::string name;       // the platform's name of the file; empty for other files
+  FileIdentity identity;  // what a record of it is bound to
+  int record_fd = -1;     // the record file, opened at the first change
+  // The record file mapped into memory, `record_room` bytes of it, where it can be: a record is
+  // then copied in, and marked done, without a system call.
+  char* record_map = nullptr;
+  size_t record_room = 0;
   bool record_warned = false;    // told on the standard error that no record can be written
   bool records_blocked = false;  // a record that could not be applied nor moved aside waits there
   // A change whose record waits because it did not reach the file whole: finished before the

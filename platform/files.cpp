@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,8 @@ bool drop(int32_t number) {
 
 bool release(OpenFile& file) {
   bool ok = true;
+  if (file.record_map != nullptr) munmap(file.record_map, file.record_room);
+  file.record_map = nullptr;
   if (file.record_fd >= 0) {
     // A record still waiting belongs to a change that never reached the file: it stays for the
     // next open. Any other goes, while the file is still locked; where it cannot, it is emptied.

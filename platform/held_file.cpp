@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,7 +79,27 @@ void place_bytes(std::string& data, int64_t offset, std::string_view bytes, int6
 }
 
 bool mark_done(const OpenFile& f) {
+  if (f.record_map != nullptr) {
+    const iovec mark{const_cast<char*>(&REDO_DONE), 1};
+    return file_io::copy_all_to(f.record_map + REDO_STATE_AT, &mark, 1);
+  }
   return file_io::write_all_at(f.record_fd, std::string_view(&REDO_DONE, 1), REDO_STATE_AT);
+}
+
+// Maps at least `needed` bytes of the record file, its blocks allocated first (a page of a mapping
+// that finds no room on the disk would end the process). False where the file system cannot
+// allocate or map them: the record is then written with a system call.
+bool map_records(OpenFile& f, size_t needed) {
+  if (needed <= f.record_room) return true;
+  constexpr size_t STEP = 64 * 1024;
+  const size_t room = (std::max(needed, 2 * f.record_room) + STEP - 1) / STEP * STEP;
+  if (fallocate(f.record_fd, 0, 0, static_cast<off_t>(room)) != 0) return false;
+  void* map = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_SHARED, f.record_fd, 0);
+  if (map == MAP_FAILED) return false;
+  if (f.record_map != nullptr) munmap(f.record_map, f.record_room);
+  f.record_map = static_cast<char*>(map);
+  f.record_room = room;
+  return true;
 }
 
 void keep_pending(OpenFile& f, int64_t offset, std::string_view bytes, int64_t new_length) {
@@ -234,6 +255,8 @@ bool record_change(OpenFile& f, const RedoRecord& record) {
   }
   RedoPieces pieces;
   make_redo_pieces(record, pieces);
+  if (map_records(f, REDO_HEADER_SIZE + record.bytes.size() + REDO_TRAILER_SIZE))
+    return file_io::copy_all_to(f.record_map, pieces.pieces.data(), 3);
   return file_io::write_all_at(f.record_fd, pieces.pieces.data(), 3, 0);
 }
 

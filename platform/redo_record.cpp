@@ -1,6 +1,10 @@
 #include "platform/redo_record.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+// The library's hash for the widest vectors this processor has (AVX2, AVX-512), picked at run time.
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <cstring>
 
