@@ -28,8 +28,9 @@ struct OpenFile {
   // then copied in, and marked done, without a system call.
   char* record_map = nullptr;
   size_t record_room = 0;
-  bool record_warned = false;    // told on the standard error that no record can be written
-  bool records_blocked = false;  // a record that could not be applied nor moved aside waits there
+  bool record_unmappable = false;  // the file system cannot map it: written with system calls
+  bool record_warned = false;      // told on the standard error that no record can be written
+  bool records_blocked = false;    // a record that could not be applied nor moved aside waits there
   // A change whose record waits because it did not reach the file whole: finished before the
   // next change is recorded over it.
   bool pending = false;

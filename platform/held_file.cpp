@@ -91,11 +91,18 @@ bool mark_done(const OpenFile& f) {
 // allocate or map them: the record is then written with a system call.
 bool map_records(OpenFile& f, size_t needed) {
   if (needed <= f.record_room) return true;
+  if (f.record_unmappable) return false;
   constexpr size_t STEP = 64 * 1024;
   const size_t room = (std::max(needed, 2 * f.record_room) + STEP - 1) / STEP * STEP;
-  if (fallocate(f.record_fd, 0, 0, static_cast<off_t>(room)) != 0) return false;
+  if (fallocate(f.record_fd, 0, 0, static_cast<off_t>(room)) != 0) {
+    f.record_unmappable = errno == EOPNOTSUPP;  // else the disk may have room again later
+    return false;
+  }
   void* map = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_SHARED, f.record_fd, 0);
-  if (map == MAP_FAILED) return false;
+  if (map == MAP_FAILED) {
+    f.record_unmappable = true;
+    return false;
+  }
   if (f.record_map != nullptr) munmap(f.record_map, f.record_room);
   f.record_map = static_cast<char*>(map);
   f.record_room = room;

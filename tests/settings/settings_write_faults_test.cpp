@@ -235,9 +235,8 @@ TEST_F(WriteFaultsTest, ASymbolicLinkAtAByteValueFileIsNotFollowed) {
 namespace settings::testing {
 namespace {
 
-// The records the program chooses itself: an edit that moves a long tail records only the change,
-// which can rebuild the tail from a write cut between pages. A write that fails part way, unlike a
-// kill, may stop at any byte, and what it leaves must still be finished whole at the next open.
+// An edit that moves a long tail, its write stopped part way by a fault: what it leaves must be
+// finished whole at the next open.
 class TailRecordFaultsTest : public StoreTest {
  protected:
   void TearDown() override {
