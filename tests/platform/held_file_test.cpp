@@ -109,6 +109,8 @@ TEST_F(HeldFileTest, TheOpenAppliesOnlyAWholeWaitingRecordOfACutThisFileCouldSho
       {"a section added by hand since", "0123456789\r\n[new]", record(2, "ab", 10),
        "0123456789\r\n[new]", KEPT},
       {"a shortened file changed by hand since", "012345", shrink, "012345", KEPT},
+      {"a file cut short by hand since, up to bytes the record holds", "01a", record(2, "ab", 10),
+       "01a", KEPT},
       {"a new length of 2^40", "0123456789", record(8, "XY", int64_t{1} << 40), "0123456789", KEPT},
       {"an offset past the end", "0123456789", record(20, "XY", 22), "0123456789", KEPT},
       {"an old length past the file's", "0123456789", record(2, "ab", 12, 12), "0123456789", KEPT},
