@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -57,8 +59,12 @@ bool release(OpenFile& file) {
   if (file.record_fd >= 0) {
     // A record still waiting belongs to a change that never reached the file: it stays for the
     // next open. Any other goes, while the file is still locked; where it cannot, it is emptied.
-    if (!file.pending && unlink(redo_record_name(file.name).c_str()) != 0 && errno != ENOENT)
+    if (!file.pending && unlink(redo_record_name(file.name).c_str()) != 0 && errno != ENOENT) {
       ok = ftruncate(file.record_fd, 0) == 0;
+      if (!ok)
+        std::fprintf(stderr, "The change record \"%s\" could not be removed: %s.\n",
+                     redo_record_name(file.name).c_str(), std::strerror(errno));
+    }
     ::close(file.record_fd);
     file.record_fd = -1;
   }

@@ -6,6 +6,7 @@
 // that makes the same edits in memory.
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -346,6 +347,13 @@ class CutTest : public StoreTest {
     put(p, base);
     pid_t child = fork();
     if (child == 0) {
+      if (small_file_limit_) {
+        // The record file cannot take the room it is mapped with: records go by write calls.
+        struct rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 32 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       SettingsStore* store = create_settings_object();
       if (!store->open(p)) _exit(2);
       if (around == Around::MARK_FAILED_BEFORE) {
@@ -360,6 +368,8 @@ class CutTest : public StoreTest {
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+
+  bool small_file_limit_ = false;
 };
 
 const CutEdit OWN_FILE_EDITS[] = {
@@ -392,6 +402,11 @@ TEST_F(CutTest, TheOwnFileCutAnywhereIsBeforeOrAfterTheEdit) {
   for (const CutEdit& e : OWN_FILE_EDITS) run(own_file(), e, Around::NOTHING);
 }
 TEST_F(CutTest, TheOwnFileCutAnywhereAfterAMarkFailedIsBeforeOrAfterTheEdit) {
+  for (const CutEdit& e : OWN_FILE_EDITS) run(own_file(), e, Around::MARK_FAILED_BEFORE);
+}
+TEST_F(CutTest, TheOwnFileCutAnywhereWithRecordsWrittenByCallsIsBeforeOrAfterTheEdit) {
+  small_file_limit_ = true;
+  for (const CutEdit& e : OWN_FILE_EDITS) run(own_file(), e, Around::NOTHING);
   for (const CutEdit& e : OWN_FILE_EDITS) run(own_file(), e, Around::MARK_FAILED_BEFORE);
 }
 TEST_F(CutTest, TheOwnFileMadeAgainIsNotTouchedByTheRecord) {
