@@ -175,7 +175,8 @@ TEST_F(CrashTest, AWriterKilledAtRandomLeavesTheTextBeforeOrAfterItsEdit) {
 
   std::mt19937 rng(7);
   const auto deadline = Clock::now() + std::chrono::milliseconds(2500);
-  for (int trial = 0; trial < 200 && Clock::now() < deadline; ++trial) {
+  int trial = 0;
+  for (; trial < 200 && Clock::now() < deadline; ++trial) {
     child = start_writer();
     while (progress_->ready == 0 && waitpid(child, &status, WNOHANG) == 0)
       std::this_thread::yield();
@@ -187,6 +188,7 @@ TEST_F(CrashTest, AWriterKilledAtRandomLeavesTheTextBeforeOrAfterItsEdit) {
                               " us");
     if (HasFatalFailure()) return;
   }
+  RecordProperty("kills", trial);
 }
 
 // A kill, or a write split into requests, may stop a write at any byte, of the record's write as
