@@ -8,7 +8,8 @@
 // 1. Its record is being written at the start of the record file (name + ".redo"): every byte the
 //    change will write, where they go, the file's length before and after it and the file's
 //    device, inode and birth time, under a checksum, marked waiting. The file is untouched yet.
-//    A record cut here fails its checksum (or leaves the last change's record, done): dropped.
+//    A record cut here fails its checksum and is dropped (or it leaves the last change's record
+//    whole, which describes the file as it stands).
 // 2. The record is whole and waiting; the file is being written from the offset, then cut to its
 //    new length when shorter. The next open replays the record when the file is one its own cut
 //    write could have left: bound to the same file, its length between the old length and the
@@ -23,8 +24,10 @@
 // hands since, numbers that do not fit the two files' sizes) is kept aside, never wiped, as
 // name + ".redo.unapplied-N", the file is left as found and the standard error says so. A change
 // whose record cannot be written (the name taken by a link, folder or pipe, a folder that takes
-// no new file) is not made in the file and reports failure. Nothing is synced to the disk: this
-// guards against a killed process, not against a power loss.
+// no new file) is not made in the file and reports failure. Where the file system overwrites a
+// file's blocks in place (ext4, XFS, tmpfs) the record file is mapped into memory, so a record and
+// its mark are copied in without a system call: the common small change costs one write of the
+// file. Nothing is synced to the disk: this guards against a killed process, not a power loss.
 #pragma once
 
 #include <cstdint>
