@@ -279,15 +279,10 @@ bool change_file(OpenFile& f, int64_t offset, std::string_view bytes, int64_t ne
   }
   struct stat st;
   if (fstat(f.fd, &st) != 0) return false;
-  if (!fits(st.st_size, offset, bytes.size(), new_length)) {
-    errno = EINVAL;
-    return false;
-  }
-  if (f.name.empty()) return write_in_place(f.fd, st.st_size, offset, bytes, new_length);
   // A file deleted, or replaced by another one renamed over it, has no name left, and a change
   // written to it would reach a file nobody can find. (A file renamed away keeps its name and
   // its changes.)
-  if (st.st_nlink == 0) {
+  if (!f.name.empty() && st.st_nlink == 0) {
     errno = ENOENT;
     return false;
   }
@@ -298,6 +293,11 @@ bool change_file(OpenFile& f, int64_t offset, std::string_view bytes, int64_t ne
     f.pending = false;
     f.pending_bytes = std::string();
   }
+  if (!fits(st.st_size, offset, bytes.size(), new_length)) {
+    errno = EINVAL;
+    return false;
+  }
+  if (f.name.empty()) return write_in_place(f.fd, st.st_size, offset, bytes, new_length);
   if (!record_change(f, RedoRecord{f.identity, offset, st.st_size, new_length, bytes}))
     return false;  // the file is untouched
   if (!write_in_place(f.fd, st.st_size, offset, bytes, new_length)) {
