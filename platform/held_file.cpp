@@ -134,6 +134,7 @@ Verdict judge(const OpenFile& held, int64_t record_size, int64_t length, RedoRec
   switch (parse_redo_header(header, r, count)) {
     case RedoHeader::NOT_A_RECORD:
       return Verdict::KEEP_ASIDE;
+    case RedoHeader::CUT:
     case RedoHeader::DONE:
       return Verdict::NOTHING;
     case RedoHeader::WAITING:

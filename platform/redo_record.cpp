@@ -6,6 +6,7 @@
 #include <xxh_x86dispatch.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -57,6 +58,13 @@ void make_redo_pieces(const RedoRecord& r, RedoPieces& out) {
 RedoHeader parse_redo_header(std::string_view header, RedoRecord& out, uint64_t& count) {
   if (header.size() != REDO_HEADER_SIZE) return RedoHeader::NOT_A_RECORD;
   const auto* h = reinterpret_cast<const unsigned char*>(header.data());
+  // A record's first bytes, then the zero bytes of room made for it: its write was cut there.
+  size_t n = 0;
+  while (n < 8 && h[n] == static_cast<unsigned char>(MAGIC[n])) ++n;
+  if (n == 8 && h[n] == REDO_WAITING) ++n;
+  if (n <= REDO_STATE_AT &&
+      std::all_of(h + n, h + REDO_STATE_AT + 1, [](auto c) { return c == 0; }))
+    return RedoHeader::CUT;
   if (std::memcmp(h, MAGIC, 8) != 0) return RedoHeader::NOT_A_RECORD;
   if (h[REDO_STATE_AT] == REDO_DONE) return RedoHeader::DONE;
   if (h[REDO_STATE_AT] != REDO_WAITING) return RedoHeader::NOT_A_RECORD;

@@ -51,6 +51,7 @@ struct RedoPieces {
 void make_redo_pieces(const RedoRecord& record, RedoPieces& out);
 
 enum class RedoHeader {
+  CUT,           // the start of a record, cut before its state was written
   NOT_A_RECORD,  // not this kind of record, or a state no writer leaves
   DONE,          // the change reached the file
   WAITING,       // the numbers are read into the record; `count` bytes and the checksum follow

@@ -327,8 +327,12 @@ class CutTest : public StoreTest {
           const bool held = reader->open(p);
           const Text text = reader->get_all_text();
           reader.reset();
-          ::testing::internal::GetCapturedStderr();
+          const std::string said = ::testing::internal::GetCapturedStderr();
           ASSERT_TRUE(held) << where;
+          // A crash leaves nothing to set aside: the record is replayed or dropped.
+          if (around != Around::FILE_MADE_AGAIN) {
+            ASSERT_EQ(said, "") << where;
+          }
           if (around == Around::FILE_MADE_AGAIN)
             ASSERT_EQ(text, made_again) << where << ", open " << open;
           else
