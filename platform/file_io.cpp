@@ -75,8 +75,12 @@ bool write_pieces(int fd, char* to, const iovec* pieces, int count, int64_t offs
     if (!(whole && done == 0)) rest = remaining(pieces, count, done, limit - done);
     const iovec* from = rest.empty() ? pieces : rest.data();
     int n_pieces = rest.empty() ? count : static_cast<int>(std::min<size_t>(rest.size(), IOV_MAX));
-    ssize_t n = offset < 0 ? writev(fd, from, n_pieces)
-                           : pwritev(fd, from, n_pieces, offset + static_cast<int64_t>(done));
+    const int64_t at = offset + static_cast<int64_t>(done);
+    // One piece goes by the plain call, which skips copying in the list of pieces.
+    ssize_t n = n_pieces == 1
+                    ? (offset < 0 ? write(fd, from->iov_base, from->iov_len)
+                                  : pwrite(fd, from->iov_base, from->iov_len, at))
+                    : (offset < 0 ? writev(fd, from, n_pieces) : pwritev(fd, from, n_pieces, at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
