@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,12 +87,32 @@ bool mark_done(const OpenFile& f) {
   return file_io::write_all_at(f.record_fd, std::string_view(&REDO_DONE, 1), REDO_STATE_AT);
 }
 
+// Whether the record file's blocks, once allocated, are written in place: on a file system that
+// copies on write (btrfs, ...), a page of a mapping that finds no room on a full disk ends the
+// process, where a write would only fail.
+bool writes_in_place(int fd) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<uint32_t>(fs.f_type)) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // XFS
+    case 0x01021994:  // tmpfs
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Maps at least `needed` bytes of the record file, its blocks allocated first (a page of a mapping
 // that finds no room on the disk would end the process). False where the file system cannot
-// allocate or map them: the record is then written with a system call.
+// allocate, map or overwrite them in place: the record is then written with a system call.
 bool map_records(OpenFile& f, size_t needed) {
   if (needed <= f.record_room) return true;
   if (f.record_unmappable) return false;
+  if (f.record_map == nullptr && !writes_in_place(f.record_fd)) {
+    f.record_unmappable = true;
+    return false;
+  }
   constexpr size_t STEP = 64 * 1024;
   const size_t room = (std::max(needed, 2 * f.record_room) + STEP - 1) / STEP * STEP;
   if (fallocate(f.record_fd, 0, 0, static_cast<off_t>(room)) != 0) {
