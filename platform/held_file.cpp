@@ -151,8 +151,8 @@ Verdict judge(const OpenFile& held, int64_t record_size, int64_t length, RedoRec
     why = "it cannot be read";
     return Verdict::KEEP_ASIDE;
   }
-  uint64_t count = 0;
-  switch (parse_redo_header(header, r, count)) {
+  uint64_t count = 0, old_count = 0;
+  switch (parse_redo_header(header, r, count, old_count)) {
     case RedoHeader::NOT_A_RECORD:
       return Verdict::KEEP_ASIDE;
     case RedoHeader::CUT:
@@ -164,15 +164,19 @@ Verdict judge(const OpenFile& held, int64_t record_size, int64_t length, RedoRec
   // A record whose bytes or checksum never all reached the record file was cut while it was
   // written: its change had not touched the file.
   const auto room = static_cast<uint64_t>(record_size) - REDO_HEADER_SIZE - REDO_TRAILER_SIZE;
-  if (record_size < static_cast<int64_t>(REDO_HEADER_SIZE + REDO_TRAILER_SIZE) || count > room)
+  if (record_size < static_cast<int64_t>(REDO_HEADER_SIZE + REDO_TRAILER_SIZE) || count > room ||
+      old_count > room - count)
     return Verdict::NOTHING;
+  const uint64_t stored = count + old_count;
   if (!file_io::read_at(held.record_fd, REDO_HEADER_SIZE,
-                        static_cast<int64_t>(count + REDO_TRAILER_SIZE), data) ||
-      data.size() != count + REDO_TRAILER_SIZE)
+                        static_cast<int64_t>(stored + REDO_TRAILER_SIZE), data) ||
+      data.size() != stored + REDO_TRAILER_SIZE)
+    return Verdict::NOTHING;
+  if (!redo_checksum_matches(header, std::string_view(data).substr(0, stored),
+                             std::string_view(data).substr(stored)))
     return Verdict::NOTHING;
   r.bytes = std::string_view(data).substr(0, count);
-  if (!redo_checksum_matches(header, r.bytes, std::string_view(data).substr(count)))
-    return Verdict::NOTHING;
+  r.old_bytes = std::string_view(data).substr(count, old_count);
 
   if (r.file != held.identity) {
     why = "it belongs to another file, or to one that was at this name before";
@@ -181,14 +185,17 @@ Verdict judge(const OpenFile& held, int64_t record_size, int64_t length, RedoRec
   why = "the file has changed since";
   if (!fits(r.old_length, r.offset, count, r.new_length)) return Verdict::KEEP_ASIDE;
   const int64_t end = r.offset + static_cast<int64_t>(count);
+  // A change within the file's length holds the bytes it overwrites; no other does.
+  const bool in_place = r.new_length == r.old_length && end <= r.old_length;
+  if (old_count != (in_place ? count : 0)) return Verdict::KEEP_ASIDE;
   // While its write runs the file never gets shorter than it was, nor longer than the written
   // end; the cut to the new length comes last.
   if (length != r.new_length && (length < r.old_length || length > std::max(r.old_length, end)))
     return Verdict::KEEP_ASIDE;
-  if (length < r.offset) return Verdict::KEEP_ASIDE;
   std::string region;
-  if (!file_io::read_at(held.fd, r.offset, length - r.offset, region) ||
-      static_cast<int64_t>(region.size()) != length - r.offset) {
+  const int64_t reach = in_place ? end : length;
+  if (!file_io::read_at(held.fd, r.offset, reach - r.offset, region) ||
+      static_cast<int64_t>(region.size()) != reach - r.offset) {
     why = "the file cannot be read";
     return Verdict::KEEP_ASIDE;
   }
@@ -197,6 +204,13 @@ Verdict judge(const OpenFile& held, int64_t record_size, int64_t length, RedoRec
   const auto matched = static_cast<int64_t>(
       std::mismatch(region.begin(), region.end(), r.bytes.begin(), r.bytes.end()).first -
       region.begin());
+  if (in_place) {
+    // The old bytes stand from the cut on: from where they match to the end of the bytes.
+    const auto unmatched =
+        std::mismatch(region.rbegin(), region.rend(), r.old_bytes.rbegin(), r.old_bytes.rend());
+    const auto old_from = static_cast<int64_t>(region.rend() - unmatched.first);
+    return length == r.old_length && old_from <= matched ? Verdict::APPLY : Verdict::KEEP_ASIDE;
+  }
   const bool done = matched == static_cast<int64_t>(count) && length == r.new_length;
   const bool cut = length == r.old_length || length - r.offset <= matched;
   return done || cut ? Verdict::APPLY : Verdict::KEEP_ASIDE;
@@ -284,9 +298,10 @@ bool record_change(OpenFile& f, const RedoRecord& record) {
   }
   RedoPieces pieces;
   make_redo_pieces(record, pieces);
-  if (map_records(f, REDO_HEADER_SIZE + record.bytes.size() + REDO_TRAILER_SIZE))
-    return file_io::copy_all_to(f.record_map, pieces.pieces.data(), 3);
-  return file_io::write_all_at(f.record_fd, pieces.pieces.data(), 3, 0);
+  const size_t size =
+      REDO_HEADER_SIZE + record.bytes.size() + record.old_bytes.size() + REDO_TRAILER_SIZE;
+  if (map_records(f, size)) return file_io::copy_all_to(f.record_map, pieces.pieces.data(), 4);
+  return file_io::write_all_at(f.record_fd, pieces.pieces.data(), 4, 0);
 }
 
 }  // namespace
@@ -320,7 +335,14 @@ bool change_file(OpenFile& f, int64_t offset, std::string_view bytes, int64_t ne
     return false;
   }
   if (f.name.empty()) return write_in_place(f.fd, st.st_size, offset, bytes, new_length);
-  if (!record_change(f, RedoRecord{f.identity, offset, st.st_size, new_length, bytes}))
+  // A change within the file's length keeps what it overwrites in its record.
+  std::string old_bytes;
+  const int64_t end = offset + static_cast<int64_t>(bytes.size());
+  if (new_length == st.st_size && end <= st.st_size &&
+      (!file_io::read_at(f.fd, offset, end - offset, old_bytes) ||
+       old_bytes.size() != bytes.size()))
+    return false;
+  if (!record_change(f, RedoRecord{f.identity, offset, st.st_size, new_length, bytes, old_bytes}))
     return false;  // the file is untouched
   if (!write_in_place(f.fd, st.st_size, offset, bytes, new_length)) {
     keep_pending(f, offset, bytes, new_length);

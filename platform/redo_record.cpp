@@ -1,5 +1,7 @@
 #include "platform/redo_record.h"
 
+// The hash state lives on the stack.
+#define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 #if defined(__x86_64__)
 // The library's hash for the widest vectors this processor has (AVX2, AVX-512), picked at run time.
@@ -25,13 +27,19 @@ uint64_t get_u64(const unsigned char* at) {
 }
 
 // A fast 64-bit hash of the header (its state taken as zero, since it changes after the record is
-// written) and the bytes: a record is as long as what its change writes, so its checksum must cost
-// little next to writing it.
-uint64_t checksum(const unsigned char* header, std::string_view bytes) {
+// written) and the bytes that follow it: a record is as long as what its change writes, so its
+// checksum must cost little next to writing it.
+uint64_t checksum(const unsigned char* header, std::string_view bytes, std::string_view more = {}) {
   unsigned char h[REDO_HEADER_SIZE];
   std::memcpy(h, header, REDO_HEADER_SIZE);
   h[REDO_STATE_AT] = 0;
-  return XXH3_64bits_withSeed(bytes.data(), bytes.size(), XXH3_64bits(h, REDO_HEADER_SIZE));
+  XXH3_state_t state;
+  XXH3_INITSTATE(&state);
+  XXH3_64bits_reset(&state);
+  XXH3_64bits_update(&state, h, REDO_HEADER_SIZE);
+  XXH3_64bits_update(&state, bytes.data(), bytes.size());
+  XXH3_64bits_update(&state, more.data(), more.size());
+  return XXH3_64bits_digest(&state);
 }
 
 }  // namespace
@@ -49,13 +57,16 @@ void make_redo_pieces(const RedoRecord& r, RedoPieces& out) {
   put_u64(h + 56, static_cast<uint64_t>(r.old_length));
   put_u64(h + 64, static_cast<uint64_t>(r.new_length));
   put_u64(h + 72, r.bytes.size());
-  put_u64(out.trailer.data(), checksum(h, r.bytes));
+  put_u64(h + 80, r.old_bytes.size());
+  put_u64(out.trailer.data(), checksum(h, r.bytes, r.old_bytes));
   out.pieces[0] = {h, REDO_HEADER_SIZE};
   out.pieces[1] = {const_cast<char*>(r.bytes.data()), r.bytes.size()};
-  out.pieces[2] = {out.trailer.data(), REDO_TRAILER_SIZE};
+  out.pieces[2] = {const_cast<char*>(r.old_bytes.data()), r.old_bytes.size()};
+  out.pieces[3] = {out.trailer.data(), REDO_TRAILER_SIZE};
 }
 
-RedoHeader parse_redo_header(std::string_view header, RedoRecord& out, uint64_t& count) {
+RedoHeader parse_redo_header(std::string_view header, RedoRecord& out, uint64_t& count,
+                             uint64_t& old_count) {
   if (header.size() != REDO_HEADER_SIZE) return RedoHeader::NOT_A_RECORD;
   const auto* h = reinterpret_cast<const unsigned char*>(header.data());
   // A record's first bytes, then the zero bytes of room made for it: its write was cut there.
@@ -76,6 +87,7 @@ RedoHeader parse_redo_header(std::string_view header, RedoRecord& out, uint64_t&
   out.old_length = static_cast<int64_t>(get_u64(h + 56));
   out.new_length = static_cast<int64_t>(get_u64(h + 64));
   count = get_u64(h + 72);
+  old_count = get_u64(h + 80);
   return RedoHeader::WAITING;
 }
 

@@ -50,10 +50,14 @@ class HeldFileTest : public ::testing::Test {
     }
     return id;
   }
-  // A waiting record of a change of the file as it is now.
+  // A waiting record of a change of the file as it is now; a change within the file's length
+  // holds the bytes of "0123456789" it overwrites.
   std::string record(int64_t offset, std::string_view bytes, int64_t new_length,
                      int64_t old_length = 10) const {
-    return record_of({identity(), offset, old_length, new_length, bytes});
+    std::string old;
+    if (new_length == old_length && offset + static_cast<int64_t>(bytes.size()) <= old_length)
+      old = std::string("0123456789").substr(static_cast<size_t>(offset), bytes.size());
+    return record_of({identity(), offset, old_length, new_length, bytes, old});
   }
   static std::string record_of(const RedoRecord& r) {
     RedoPieces pieces;
@@ -92,6 +96,12 @@ TEST_F(HeldFileTest, TheOpenAppliesOnlyAWholeWaitingRecordOfACutThisFileCouldSho
   } cases[] = {
       {"nothing written yet", "0123456789", record(2, "ab", 10), "01ab456789", APPLIED},
       {"written up to a cut", "01a3456789", record(2, "ab", 10), "01ab456789", APPLIED},
+      {"the same length, changed by hand since", "01xy456789", record(2, "ab", 10), "01xy456789",
+       KEPT},
+      {"the same length, changed by hand behind a cut", "01a9456789", record(2, "ab", 10),
+       "01a9456789", KEPT},
+      {"the same length, without the bytes it overwrites", "0123456789",
+       record_of({identity(), 2, 10, 10, "ab", ""}), "0123456789", KEPT},
       {"written, not yet cut", "01234X6789", shrink, "01234X", APPLIED},
       {"longer, cut past the old end", "01234567XYZ", record(8, "XYZW", 12), "01234567XYZW",
        APPLIED},
@@ -107,9 +117,10 @@ TEST_F(HeldFileTest, TheOpenAppliesOnlyAWholeWaitingRecordOfACutThisFileCouldSho
        "0123456789", DROPPED},
       {"damaged", "0123456789", damaged, "0123456789", DROPPED},
       {"a count past the record file's end", "0123456789", huge_count, "0123456789", DROPPED},
-      {"another file's", "0123456789", record_of({other, 2, 10, 10, "ab"}), "0123456789", KEPT},
-      {"a file born again under the same inode", "0123456789", record_of({reborn, 2, 10, 10, "ab"}),
-       "0123456789", KEPT},
+      {"another file's", "0123456789", record_of({other, 2, 10, 10, "ab", "23"}), "0123456789",
+       KEPT},
+      {"a file born again under the same inode", "0123456789",
+       record_of({reborn, 2, 10, 10, "ab", "23"}), "0123456789", KEPT},
       {"a section added by hand since", "0123456789\r\n[new]", record(2, "ab", 10),
        "0123456789\r\n[new]", KEPT},
       {"a shortened file changed by hand since", "012345", shrink, "012345", KEPT},

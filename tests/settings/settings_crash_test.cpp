@@ -302,12 +302,13 @@ class CutTest : public StoreTest {
     const std::string record = disk(p + ".redo");
     ASSERT_GE(record.size(), platform::REDO_HEADER_SIZE);
     platform::RedoRecord r;
-    uint64_t count = 0;
-    ASSERT_EQ(platform::parse_redo_header(record.substr(0, platform::REDO_HEADER_SIZE), r, count),
+    uint64_t count = 0, old_count = 0;
+    ASSERT_EQ(platform::parse_redo_header(record.substr(0, platform::REDO_HEADER_SIZE), r, count,
+                                          old_count),
               platform::RedoHeader::WAITING);
-    const int64_t sizes[] = {
-        static_cast<int64_t>(platform::REDO_HEADER_SIZE + count + platform::REDO_TRAILER_SIZE),
-        static_cast<int64_t>(count), 1};
+    const int64_t sizes[] = {static_cast<int64_t>(platform::REDO_HEADER_SIZE + count + old_count +
+                                                  platform::REDO_TRAILER_SIZE),
+                             static_cast<int64_t>(count), 1};
     // Made again with the very bytes it had before the edit (a copy put back): a record that
     // took it for its own file would find it one its cut could have left.
     const std::string made_again = base;
@@ -379,6 +380,9 @@ class CutTest : public StoreTest {
 };
 
 const CutEdit OWN_FILE_EDITS[] = {
+    {"the same length",
+     {WRITE, gbk("基本设置"), gbk("休息时间"), "18"},
+     {WRITE, gbk("基本设置"), gbk("工作时间"), "45"}},
     {"a longer value",
      {WRITE, gbk("基本设置"), gbk("休息时间"), "18"},
      {WRITE, gbk("基本设置"), gbk("工作结束铃音"), gbk("/home/user/音乐/下班了.mp3")}},
@@ -394,6 +398,7 @@ const CutEdit OWN_FILE_EDITS[] = {
 };
 
 const CutEdit MANY_KEYS_EDITS[] = {
+    {"the same length", {WRITE, "B", "key9999", "VALUE_9999"}, {WRITE, "A", "key1", "VALUE_1"}},
     {"a longer value near the start",
      {WRITE, "B", "key9999", "VALUE_9999"},
      {WRITE, "A", "key0", "a considerably longer value than before"}},

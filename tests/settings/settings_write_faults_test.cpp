@@ -79,20 +79,19 @@ TEST_F(WriteFaultsTest, AFailedWriteIsReportedAndTheNextOneMendsTheFile) {
       std::string next_open = disk(p);
       const std::string record = disk(p + ".redo");
       platform::RedoRecord r;
-      uint64_t count = 0;
-      if (record.size() >= platform::REDO_HEADER_SIZE &&
-          platform::parse_redo_header(record.substr(0, platform::REDO_HEADER_SIZE), r, count) ==
+      uint64_t count = 0, old_count = 0;
+      const size_t header = platform::REDO_HEADER_SIZE, trailer = platform::REDO_TRAILER_SIZE;
+      if (record.size() >= header &&
+          platform::parse_redo_header(record.substr(0, header), r, count, old_count) ==
               platform::RedoHeader::WAITING &&
-          record.size() >= platform::REDO_HEADER_SIZE + count + platform::REDO_TRAILER_SIZE) {
-        const std::string bytes = record.substr(platform::REDO_HEADER_SIZE, count);
-        if (platform::redo_checksum_matches(
-                record.substr(0, platform::REDO_HEADER_SIZE), bytes,
-                record.substr(platform::REDO_HEADER_SIZE + count, platform::REDO_TRAILER_SIZE))) {
-          const auto at = static_cast<size_t>(r.offset);
-          if (next_open.size() < at + count) next_open.resize(at + count);
-          next_open.replace(at, count, bytes);
-          next_open.resize(static_cast<size_t>(r.new_length));
-        }
+          record.size() >= header + count + old_count + trailer &&
+          platform::redo_checksum_matches(record.substr(0, header),
+                                          record.substr(header, count + old_count),
+                                          record.substr(header + count + old_count, trailer))) {
+        const auto at = static_cast<size_t>(r.offset);
+        if (next_open.size() < at + count) next_open.resize(at + count);
+        next_open.replace(at, count, record.substr(header, count));
+        next_open.resize(static_cast<size_t>(r.new_length));
       }
       EXPECT_TRUE(next_open == before || next_open == after) << next_open;
 
