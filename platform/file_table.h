@@ -14,6 +14,9 @@
 
 namespace platform::file_table {
 
+// A held file up to this long is also kept as a copy in memory (OpenFile::copy).
+inline constexpr int64_t FILE_COPY_LIMIT = 64 * 1024;
+
 struct OpenFile {
   int fd = -1;         // -1 for a file in memory
   std::string memory;  // the data of a file in memory
@@ -31,6 +34,11 @@ struct OpenFile {
   bool record_unmappable = false;  // the file system cannot map it: written with system calls
   bool record_warned = false;      // told on the standard error that no record can be written
   bool records_blocked = false;    // a record that could not be applied nor moved aside waits there
+  // A copy of a small held file's bytes, as they are once a pending change is finished: the
+  // record of a change holds the bytes it overwrites from it, so that the next open tells a file
+  // changed by other hands since from one the change's cut write left.
+  std::string copy;
+  bool copy_known = false;
   // A change whose record waits because it did not reach the file whole: finished before the
   // next change is recorded over it.
   bool pending = false;

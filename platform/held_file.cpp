@@ -137,6 +137,17 @@ void keep_pending(OpenFile& f, int64_t offset, std::string_view bytes, int64_t n
   f.pending_length = new_length;
 }
 
+// The held file's copy in memory follows a change that reached the file, while it is small.
+void follow_copy(OpenFile& f, int64_t offset, std::string_view bytes, int64_t new_length) {
+  if (!f.copy_known) return;
+  if (new_length > file_table::FILE_COPY_LIMIT) {
+    f.copy_known = false;
+    f.copy = std::string();
+    return;
+  }
+  place_bytes(f.copy, offset, bytes, new_length);
+}
+
 enum class Verdict { NOTHING, APPLY, KEEP_ASIDE };
 
 // What to do with the record beside a freshly locked file `length` bytes long. Every number is
@@ -185,9 +196,12 @@ Verdict judge(const OpenFile& held, int64_t record_size, int64_t length, RedoRec
   why = "the file has changed since";
   if (!fits(r.old_length, r.offset, count, r.new_length)) return Verdict::KEEP_ASIDE;
   const int64_t end = r.offset + static_cast<int64_t>(count);
-  // A change within the file's length holds the bytes it overwrites; no other does.
+  // A change within the file's length overwrites its own bytes' length; any other, the file from
+  // the offset on. The bytes it overwrites are in the record where the writer knew them.
   const bool in_place = r.new_length == r.old_length && end <= r.old_length;
-  if (old_count != (in_place ? count : 0)) return Verdict::KEEP_ASIDE;
+  const int64_t overwritten = in_place ? static_cast<int64_t>(count) : r.old_length - r.offset;
+  const bool old_known = old_count == static_cast<uint64_t>(overwritten);
+  if (old_count != 0 && !old_known) return Verdict::KEEP_ASIDE;
   // While its write runs the file never gets shorter than it was, nor longer than the written
   // end; the cut to the new length comes last.
   if (length != r.new_length && (length < r.old_length || length > std::max(r.old_length, end)))
@@ -200,20 +214,22 @@ Verdict judge(const OpenFile& held, int64_t record_size, int64_t length, RedoRec
     return Verdict::KEEP_ASIDE;
   }
   // The file holds the record's bytes up to some cut, the old bytes behind it, and a length that
-  // the same cut leaves.
+  // the same cut leaves; or all of the new bytes and the new length.
   const auto matched = static_cast<int64_t>(
       std::mismatch(region.begin(), region.end(), r.bytes.begin(), r.bytes.end()).first -
       region.begin());
-  if (in_place) {
-    // The old bytes stand from the cut on: from where they match to the end of the bytes.
-    const auto unmatched =
-        std::mismatch(region.rbegin(), region.rend(), r.old_bytes.rbegin(), r.old_bytes.rend());
-    const auto old_from = static_cast<int64_t>(region.rend() - unmatched.first);
-    return length == r.old_length && old_from <= matched ? Verdict::APPLY : Verdict::KEEP_ASIDE;
-  }
-  const bool done = matched == static_cast<int64_t>(count) && length == r.new_length;
-  const bool cut = length == r.old_length || length - r.offset <= matched;
-  return done || cut ? Verdict::APPLY : Verdict::KEEP_ASIDE;
+  if (!in_place && matched == static_cast<int64_t>(count) && length == r.new_length)
+    return Verdict::APPLY;
+  if (length != r.old_length)  // the write reached past the old end: new bytes up to the cut
+    return !in_place && length - r.offset <= matched ? Verdict::APPLY : Verdict::KEEP_ASIDE;
+  if (!old_known) return Verdict::APPLY;  // a large file's record: its length is all it tells
+  // The old bytes stand from the cut on: from where they match to the end.
+  const auto unmatched =
+      std::mismatch(region.rbegin(), region.rend(), r.old_bytes.rbegin(), r.old_bytes.rend());
+  const auto old_from = static_cast<int64_t>(region.rend() - unmatched.first);
+  return static_cast<int64_t>(region.size()) == overwritten && old_from <= matched
+             ? Verdict::APPLY
+             : Verdict::KEEP_ASIDE;
 }
 
 // Moves a record that cannot be applied out of the way, under a name that says so and that no
@@ -328,6 +344,7 @@ bool change_file(OpenFile& f, int64_t offset, std::string_view bytes, int64_t ne
         fstat(f.fd, &st) != 0)
       return false;
     f.pending = false;
+    follow_copy(f, f.pending_offset, f.pending_bytes, f.pending_length);
     f.pending_bytes = std::string();
   }
   if (!fits(st.st_size, offset, bytes.size(), new_length)) {
@@ -335,19 +352,22 @@ bool change_file(OpenFile& f, int64_t offset, std::string_view bytes, int64_t ne
     return false;
   }
   if (f.name.empty()) return write_in_place(f.fd, st.st_size, offset, bytes, new_length);
-  // A change within the file's length keeps what it overwrites in its record.
-  std::string old_bytes;
+  // The record holds what the change overwrites where the file's copy in memory tells it.
   const int64_t end = offset + static_cast<int64_t>(bytes.size());
-  if (new_length == st.st_size && end <= st.st_size &&
-      (!file_io::read_at(f.fd, offset, end - offset, old_bytes) ||
-       old_bytes.size() != bytes.size()))
-    return false;
+  const bool in_place = new_length == st.st_size && end <= st.st_size;
+  const bool copy_known = f.copy_known && static_cast<int64_t>(f.copy.size()) == st.st_size;
+  const std::string_view old_bytes =
+      copy_known ? std::string_view(f.copy).substr(
+                       static_cast<size_t>(offset),
+                       static_cast<size_t>((in_place ? end : st.st_size) - offset))
+                 : std::string_view();
   if (!record_change(f, RedoRecord{f.identity, offset, st.st_size, new_length, bytes, old_bytes}))
     return false;  // the file is untouched
   if (!write_in_place(f.fd, st.st_size, offset, bytes, new_length)) {
     keep_pending(f, offset, bytes, new_length);
-    return false;
+    return false;  // the copy is what the file holds once the change is finished
   }
+  follow_copy(f, offset, bytes, new_length);
   return mark_done(f);
 }
 
@@ -380,6 +400,10 @@ HeldFileLoad open_held_file(const Text& path, Bytes& contents) {
     return out;
   }
   out.whole = true;
+  if (!held.pending && st.st_size <= file_table::FILE_COPY_LIMIT) {
+    held.copy = contents;
+    held.copy_known = true;
+  }
   if (held.pending) {
     place_bytes(contents, held.pending_offset, held.pending_bytes, held.pending_length);
     out.unsynced_from = held.pending_offset;

@@ -50,13 +50,17 @@ class HeldFileTest : public ::testing::Test {
     }
     return id;
   }
-  // A waiting record of a change of the file as it is now; a change within the file's length
-  // holds the bytes of "0123456789" it overwrites.
+  // A waiting record of a change of "0123456789" as the file is now, holding the bytes it
+  // overwrites, as the records of a small file do.
   std::string record(int64_t offset, std::string_view bytes, int64_t new_length,
                      int64_t old_length = 10) const {
+    const auto end = offset + static_cast<int64_t>(bytes.size());
+    const bool in_place = new_length == old_length && end <= old_length;
     std::string old;
-    if (new_length == old_length && offset + static_cast<int64_t>(bytes.size()) <= old_length)
-      old = std::string("0123456789").substr(static_cast<size_t>(offset), bytes.size());
+    if (offset <= old_length && (in_place ? end : old_length) <= 10)
+      old = std::string("0123456789")
+                .substr(static_cast<size_t>(offset),
+                        static_cast<size_t>((in_place ? end : old_length) - offset));
     return record_of({identity(), offset, old_length, new_length, bytes, old});
   }
   static std::string record_of(const RedoRecord& r) {
@@ -100,8 +104,11 @@ TEST_F(HeldFileTest, TheOpenAppliesOnlyAWholeWaitingRecordOfACutThisFileCouldSho
        KEPT},
       {"the same length, changed by hand behind a cut", "01a9456789", record(2, "ab", 10),
        "01a9456789", KEPT},
-      {"the same length, without the bytes it overwrites", "0123456789",
-       record_of({identity(), 2, 10, 10, "ab", ""}), "0123456789", KEPT},
+      {"shorter, changed by hand since", "01234x6789", shrink, "01234x6789", KEPT},
+      {"a large file's, without the bytes it overwrites", "0123456789",
+       record_of({identity(), 5, 10, 6, "X", ""}), "01234X", APPLIED},
+      {"holding old bytes of another length", "0123456789",
+       record_of({identity(), 5, 10, 6, "X", "567"}), "0123456789", KEPT},
       {"written, not yet cut", "01234X6789", shrink, "01234X", APPLIED},
       {"longer, cut past the old end", "01234567XYZ", record(8, "XYZW", 12), "01234567XYZW",
        APPLIED},
