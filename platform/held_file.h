@@ -6,15 +6,18 @@
 // A change goes through these states, and the next open (the one that takes the lock) does this
 // in each:
 // 1. Its record is being written at the start of the record file (name + ".redo"): every byte the
-//    change will write, where they go, the file's length before and after it and the file's
-//    device, inode and birth time, under a checksum, marked waiting. The file is untouched yet.
+//    change will write, where they go, the file's length before and after it, the file's device,
+//    inode and birth time, and (for a file of up to 64 KB, from a copy of it kept in memory) the
+//    bytes the change overwrites, under a checksum, marked waiting. The file is untouched yet.
 //    A record cut here fails its checksum and is dropped (or it leaves the last change's record
 //    whole, which describes the file as it stands).
 // 2. The record is whole and waiting; the file is being written from the offset, then cut to its
 //    new length when shorter. The next open replays the record when the file is one its own cut
 //    write could have left: bound to the same file, its length between the old length and the
-//    written end (or the new length), and its bytes from the offset on the record's up to the
-//    cut. Replaying writes the same bytes the same way, so a replay cut in turn is replayed again.
+//    written end (or the new length), its bytes from the offset on the record's up to the cut and
+//    the overwritten ones behind it (where the record holds them; a large file's record tells its
+//    length only). Replaying writes the same bytes the same way, so a replay cut in turn is
+//    replayed again.
 // 3. The file is written; one byte marks the record done. A done record is never replayed, so a
 //    hand edit of the file after a kill here is kept. The next change writes its record over it.
 // A change that fails in state 2 (disk full, file size limit) leaves its record waiting and is
