@@ -3,9 +3,10 @@
 // beside the file before the file itself is touched, always at the start of the record file (only
 // the last change's record is ever there; bytes behind it are left over from longer, older ones).
 //
-// A change that keeps the file's length and writes within it holds the bytes it overwrites too,
-// read from the file first: its cut write leaves the new bytes up to the cut and exactly those
-// behind it, so a file changed by other hands since is told apart.
+// Where the writer knows them, the record also holds the bytes the change overwrites (those of its
+// own length for a change within the file's length, else the file's from the offset to its old
+// end): its cut write leaves the new bytes up to the cut and exactly those behind it, so a file
+// changed by other hands since is told apart.
 //
 // Layout (numbers little-endian, 8 bytes each): "REDOTAIL", the state (one byte, then seven zero
 // bytes), the file's device, inode and birth time (seconds, nanoseconds; 0 where the file system
@@ -38,7 +39,7 @@ struct RedoRecord {
   int64_t old_length = 0;  // the file's length before the change
   int64_t new_length = 0;  // and after it
   std::string_view bytes;
-  std::string_view old_bytes;  // what the bytes overwrite, for a change within the file's length
+  std::string_view old_bytes;  // what the bytes overwrite (see above), or nothing
 };
 
 inline constexpr size_t REDO_HEADER_SIZE = 88;
