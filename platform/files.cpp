@@ -275,6 +275,9 @@ bool write_bytes_at_position(int32_t file, std::string_view bytes) {
     if (f->memory.size() < at + bytes.size()) f->memory.resize(at + bytes.size());
     f->memory.replace(at, bytes.size(), bytes);
   } else {
+    // Unrecorded, for files other than the held one: a held file's copy no longer tells its bytes.
+    f->copy_known = false;
+    f->copy = std::string();
     if (!file_io::write_all_at(f->fd, bytes, f->position)) return false;
   }
   f->position += static_cast<int64_t>(bytes.size());
