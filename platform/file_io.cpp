@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace {
 std::atomic<FileFault> fault_kind{FileFault::NONE};
 std::atomic<int32_t> fault_skip{0};
 std::atomic<int32_t> fault_count{0};
+std::atomic<int64_t> fault_bytes{0};
 
 // The fault that the next call of the given kind meets, counting the call.
 FileFault next_fault(bool reading) {
@@ -54,7 +56,17 @@ std::vector<iovec> remaining(const iovec* pieces, int count, size_t done, size_t
   return out;
 }
 
-bool write_pieces(int fd, const iovec* pieces, int count, int64_t offset, size_t limit) {
+// Into memory (a mapped file) when `to` is given, else into the file.
+bool write_pieces(int fd, char* to, const iovec* pieces, int count, int64_t offset, size_t limit) {
+  if (to != nullptr) {
+    for (int i = 0; i < count && limit > 0; ++i) {
+      const size_t take = std::min(pieces[i].iov_len, limit);
+      std::memcpy(to, pieces[i].iov_base, take);
+      to += take;
+      limit -= take;
+    }
+    return true;
+  }
   const bool whole = limit == total_size(pieces, count) && count <= IOV_MAX;
   size_t done = 0;
   while (done < limit) {
@@ -63,8 +75,12 @@ bool write_pieces(int fd, const iovec* pieces, int count, int64_t offset, size_t
     if (!(whole && done == 0)) rest = remaining(pieces, count, done, limit - done);
     const iovec* from = rest.empty() ? pieces : rest.data();
     int n_pieces = rest.empty() ? count : static_cast<int>(std::min<size_t>(rest.size(), IOV_MAX));
-    ssize_t n = offset < 0 ? writev(fd, from, n_pieces)
-                           : pwritev(fd, from, n_pieces, offset + static_cast<int64_t>(done));
+    const int64_t at = offset + static_cast<int64_t>(done);
+    // One piece goes by the plain call, which skips copying in the list of pieces.
+    ssize_t n = n_pieces == 1
+                    ? (offset < 0 ? write(fd, from->iov_base, from->iov_len)
+                                  : pwrite(fd, from->iov_base, from->iov_len, at))
+                    : (offset < 0 ? writev(fd, from, n_pieces) : pwritev(fd, from, n_pieces, at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = EIO;
@@ -76,34 +92,31 @@ bool write_pieces(int fd, const iovec* pieces, int count, int64_t offset, size_t
 }
 
 // A negative offset writes at the descriptor's position.
-bool write_with_faults(int fd, const iovec* pieces, int count, int64_t offset) {
+bool write_with_faults(int fd, char* to, const iovec* pieces, int count, int64_t offset) {
   const size_t total = total_size(pieces, count);
   switch (next_fault(false)) {
     case FileFault::WRITE_NO_SPACE:
       errno = ENOSPC;
       return false;
     case FileFault::WRITE_SHORT:
-      write_pieces(fd, pieces, count, offset, total / 2);
+      write_pieces(fd, to, pieces, count, offset, total / 2);
       errno = ENOSPC;
       return false;
     case FileFault::WRITE_EXIT_BEFORE:
       _exit(FILE_FAULT_EXIT_STATUS);
     case FileFault::WRITE_EXIT_MIDWAY:
-      write_pieces(fd, pieces, count, offset, total / 2);
+      write_pieces(fd, to, pieces, count, offset, total / 2);
       _exit(FILE_FAULT_EXIT_STATUS);
-    case FileFault::WRITE_EXIT_AT_PAGE_BOUNDARY: {
-      const int64_t page = sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096;
-      const int64_t middle = std::max<int64_t>(offset, 0) + static_cast<int64_t>(total / 2);
-      const int64_t boundary = offset < 0 ? middle : std::max(middle / page * page, offset);
-      write_pieces(fd, pieces, count, offset,
-                   static_cast<size_t>(boundary - std::max<int64_t>(offset, 0)));
+    case FileFault::WRITE_EXIT_AFTER_BYTES:
+      write_pieces(fd, to, pieces, count, offset,
+                   static_cast<size_t>(
+                       std::clamp<int64_t>(fault_bytes.load(), 0, static_cast<int64_t>(total))));
       _exit(FILE_FAULT_EXIT_STATUS);
-    }
     case FileFault::WRITE_EXIT_AFTER:
-      write_pieces(fd, pieces, count, offset, total);
+      write_pieces(fd, to, pieces, count, offset, total);
       _exit(FILE_FAULT_EXIT_STATUS);
     default:
-      return write_pieces(fd, pieces, count, offset, total);
+      return write_pieces(fd, to, pieces, count, offset, total);
   }
 }
 
@@ -111,8 +124,9 @@ void do_nothing(int) {}
 
 }  // namespace
 
-void set_file_fault(FileFault fault, int32_t skip, int32_t count) {
+void set_file_fault(FileFault fault, int32_t skip, int32_t count, int64_t bytes) {
   fault_kind.store(FileFault::NONE);
+  fault_bytes.store(bytes);
   fault_skip.store(skip);
   fault_count.store(count);
   if (count > 0) fault_kind.store(fault);
@@ -121,7 +135,7 @@ void set_file_fault(FileFault fault, int32_t skip, int32_t count) {
 namespace file_io {
 
 bool write_all_at(int fd, const iovec* pieces, int count, int64_t offset) {
-  return write_with_faults(fd, pieces, count, std::max<int64_t>(offset, 0));
+  return write_with_faults(fd, nullptr, pieces, count, std::max<int64_t>(offset, 0));
 }
 
 bool write_all_at(int fd, std::string_view bytes, int64_t offset) {
@@ -131,7 +145,11 @@ bool write_all_at(int fd, std::string_view bytes, int64_t offset) {
 
 bool write_all(int fd, std::string_view bytes) {
   iovec piece{const_cast<char*>(bytes.data()), bytes.size()};
-  return write_with_faults(fd, &piece, 1, -1);
+  return write_with_faults(fd, nullptr, &piece, 1, -1);
+}
+
+bool copy_all_to(char* to, const iovec* pieces, int count) {
+  return write_with_faults(-1, to, pieces, count, 0);
 }
 
 bool read_at(int fd, int64_t offset, int64_t count, std::string& out) {

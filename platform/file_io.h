@@ -15,6 +15,9 @@ namespace platform::file_io {
 // were written.
 bool write_all_at(int fd, const iovec* pieces, int count, int64_t offset);
 bool write_all_at(int fd, std::string_view bytes, int64_t offset);
+// Copies the pieces one after another into memory that maps a file, as one write of that file
+// for the test seam: the copy is one more way a file is written.
+bool copy_all_to(char* to, const iovec* pieces, int count);
 // Writes every byte at the descriptor's own position.
 bool write_all(int fd, std::string_view bytes);
 // Reads up to `count` bytes from `offset` into `out` (replacing it); stops early only at the end

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -44,21 +47,30 @@ bool drop(int32_t number) {
   auto it = open_files.find(number);
   if (it == open_files.end()) return false;
   if (--it->second.holders > 0) return true;
-  release(it->second);
+  const bool ok = release(it->second);
   open_files.erase(it);
-  return true;
+  return ok;
 }
 
-void release(OpenFile& file) {
+bool release(OpenFile& file) {
+  bool ok = true;
+  if (file.record_map != nullptr) munmap(file.record_map, file.record_room);
+  file.record_map = nullptr;
   if (file.record_fd >= 0) {
     // A record still waiting belongs to a change that never reached the file: it stays for the
-    // next open. An empty one goes, while the file is still locked.
-    if (file.record_end == 0) unlink(redo_record_name(file.name).c_str());
+    // next open. Any other goes, while the file is still locked; where it cannot, it is emptied.
+    if (!file.pending && unlink(redo_record_name(file.name).c_str()) != 0 && errno != ENOENT) {
+      ok = ftruncate(file.record_fd, 0) == 0;
+      if (!ok)
+        std::fprintf(stderr, "The change record \"%s\" could not be removed: %s.\n",
+                     redo_record_name(file.name).c_str(), std::strerror(errno));
+    }
     ::close(file.record_fd);
     file.record_fd = -1;
   }
   if (file.fd >= 0) ::close(file.fd);  // closing releases the lock
   file.fd = -1;
+  return ok;
 }
 
 }  // namespace file_table
@@ -227,15 +239,12 @@ bool delete_file_bytes(int32_t file, int64_t count) {
   int64_t at = std::min(f->position, length);
   int64_t n = std::min(count, length - at);
   if (n <= 0) return true;
-  if (f->fd < 0) {
-    f->memory.erase(static_cast<size_t>(at), static_cast<size_t>(n));
-    return true;
-  }
-  f->length = -1;  // a held file's length is looked up again at its next change
   std::string tail;
-  if (!file_io::read_at(f->fd, at + n, length - at - n, tail)) return false;
-  if (!file_io::write_all_at(f->fd, tail, at)) return false;
-  return ftruncate(f->fd, length - n) == 0;
+  if (f->fd < 0)
+    tail = f->memory.substr(static_cast<size_t>(at + n));
+  else if (!file_io::read_at(f->fd, at + n, length - at - n, tail))
+    return false;
+  return file_table::change_file(*f, at, tail, length - n);
 }
 
 bool insert_file_bytes(int32_t file, std::string_view bytes) {
@@ -245,16 +254,14 @@ bool insert_file_bytes(int32_t file, std::string_view bytes) {
   int64_t length = length_of(*f);
   if (length < 0) return false;
   int64_t at = std::min(f->position, length);
-  if (f->fd < 0) {
-    f->memory.insert(static_cast<size_t>(at), bytes);
-    f->position = at + static_cast<int64_t>(bytes.size());
-    return true;
-  }
-  f->length = -1;
   std::string moved;
-  if (!file_io::read_at(f->fd, at, length - at, moved)) return false;
+  if (f->fd < 0)
+    moved = f->memory.substr(static_cast<size_t>(at));
+  else if (!file_io::read_at(f->fd, at, length - at, moved))
+    return false;
   moved.insert(0, bytes);
-  if (!file_io::write_all_at(f->fd, moved, at)) return false;
+  if (!file_table::change_file(*f, at, moved, length + static_cast<int64_t>(bytes.size())))
+    return false;
   f->position = at + static_cast<int64_t>(bytes.size());
   return true;
 }
@@ -268,7 +275,9 @@ bool write_bytes_at_position(int32_t file, std::string_view bytes) {
     if (f->memory.size() < at + bytes.size()) f->memory.resize(at + bytes.size());
     f->memory.replace(at, bytes.size(), bytes);
   } else {
-    f->length = -1;
+    // Unrecorded, for files other than the held one: a held file's copy no longer tells its bytes.
+    f->copy_known = false;
+    f->copy = std::string();
     if (!file_io::write_all_at(f->fd, bytes, f->position)) return false;
   }
   f->position += static_cast<int64_t>(bytes.size());

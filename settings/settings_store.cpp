@@ -43,10 +43,6 @@ SettingsStore* SettingsStore::copy() {
   other->unsynced_from = unsynced_from;
   other->unsynced_to = unsynced_to;
   other->hold_missing = hold_missing;
-  // Each of the two now changes the file behind the other's back: neither knows the file's bytes
-  // from its own text any more.
-  other->file_shared_ = held_file != 0;
-  file_shared_ = file_shared_ || held_file != 0;
   other->loaded_name = loaded_name;
   other->busy = busy;
   other->pending_operations = pending_operations;
@@ -74,7 +70,6 @@ void SettingsStore::close() {
   forget_section_cache();
   forget_held_file_marks();
   hold_missing = false;
-  file_shared_ = false;
 }
 
 bool SettingsStore::save() { return write_whole_file(loaded_name, get_buffer_bytes(text_buffer)); }
@@ -179,19 +174,6 @@ void SettingsStore::forget_section_cache() {
 
 void SettingsStore::held_file_mark(int32_t position, int32_t old_count, int32_t new_count) {
   if (held_file == 0) return;
-  // While the changes since the file last equalled the text make one run of new bytes in place of
-  // old ones, the write can tell the file layer so (a far smaller redo record than the tail).
-  if (unsynced_from == -1) {
-    shift_known_ = !file_shared_;
-    shift_from_ = position;
-    shift_removed_ = old_count;
-    shift_inserted_ = new_count;
-  } else if (shift_known_ && old_count == 0 && int64_t{position} == shift_from_ + shift_inserted_) {
-    // Bytes added right behind the run (a new key's value behind its line) lengthen it.
-    shift_inserted_ += new_count;
-  } else {
-    shift_known_ = false;
-  }
   int32_t to = old_count == new_count ? position + new_count : UNSYNCED_TO_END;
   unsynced_from = unsynced_from == -1 ? position : std::min(unsynced_from, position);
   unsynced_to = std::max(unsynced_to, to);
@@ -199,7 +181,6 @@ void SettingsStore::held_file_mark(int32_t position, int32_t old_count, int32_t 
 
 void SettingsStore::held_file_mark_rewrite(int32_t position) {
   if (held_file == 0) return;
-  shift_known_ = false;
   unsynced_from = unsynced_from == -1 ? position : std::min(unsynced_from, position);
   unsynced_to = UNSYNCED_TO_END;
 }
@@ -213,14 +194,7 @@ bool SettingsStore::held_file_sync() {
   const int64_t to =
       unsynced_to == UNSYNCED_TO_END ? length : std::min<int64_t>(unsynced_to - 1, length);
   std::string_view bytes(text.data() + from, static_cast<size_t>(std::max<int64_t>(to - from, 0)));
-  const TailShift shift{shift_removed_, shift_inserted_};
-  const bool whole_tail = shift_known_ && unsynced_to == UNSYNCED_TO_END && shift_from_ - 1 == from;
-  if (!write_held_file(held_file, from, bytes, length, whole_tail ? &shift : nullptr)) {
-    // What the failed write left in the file is not known: no later write is described as a shift
-    // of it.
-    shift_known_ = false;
-    return false;
-  }
+  if (!write_held_file(held_file, from, bytes, length)) return false;
   forget_held_file_marks();
   return true;
 }
@@ -233,7 +207,6 @@ bool SettingsStore::held_file_changed(int32_t position, int32_t old_count, int32
 void SettingsStore::forget_held_file_marks() {
   unsynced_from = -1;
   unsynced_to = -1;
-  shift_known_ = false;
 }
 
 Text file_base_name(const Text& path) {

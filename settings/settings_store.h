@@ -203,12 +203,6 @@ class SettingsStore {
   // load_file was asked to hold the file and could not (another copy holds it, it is read-only,
   // ...): edits still change the text but report that they did not reach the file.
   bool hold_missing = false;
-  // While shift_known_: the marks since the file last equalled the text amount to shift_removed_
-  // bytes of the file at shift_from_ (from 1) replaced by shift_inserted_ bytes of the text.
-  bool shift_known_ = false;
-  bool file_shared_ = false;  // a copy of the store holds the same file
-  int32_t shift_from_ = 0;
-  int64_t shift_removed_ = 0, shift_inserted_ = 0;
 
   // The key lookup by plain searches of the text.
   int32_t search_key_line(const Text& key, int32_t header_end);

@@ -2,10 +2,11 @@
 // before the interrupted edit or the text from just after it, so every earlier edit is whole.
 // The writer is a child process making program-like edits through a store that holds the file;
 // it is killed at random moments, or it ends itself at chosen points inside the file layer's
-// writes (before, halfway through or after a write). The texts it may leave are those of a store
+// writes (before, at any byte of, or after a write). The texts it may leave are those of a store
 // that makes the same edits in memory.
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,12 +17,14 @@
 #include <thread>
 
 #include "platform/file_faults.h"
+#include "platform/redo_record.h"
 #include "store_fixture.h"
 
 namespace settings::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::gbk;
 
 enum OpKind { WRITE, DELETE_KEY, DELETE_SECTION, RENAME_KEY };
 
@@ -115,7 +118,8 @@ class CrashTest : public StoreTest {
 
   // Starts a writer on a fresh copy of the base file; with a fault, the writer's file layer ends
   // the process at that point of its writes.
-  pid_t start_writer(platform::FileFault fault = platform::FileFault::NONE, int32_t skip = 0) {
+  pid_t start_writer(platform::FileFault fault = platform::FileFault::NONE, int32_t skip = 0,
+                     int64_t cut = 0) {
     put(file_, base_);
     std::filesystem::remove(file_ + ".redo");
     progress_->ready = 0;
@@ -124,12 +128,7 @@ class CrashTest : public StoreTest {
     if (child != 0) return child;
     SettingsStore* store = create_settings_object();
     if (!store->open(file_)) _exit(2);
-    // Faults that cut a write anywhere need a record before every change; a cut between pages
-    // is what a kill makes, which the program's own choice of records must withstand.
-    if (fault != platform::FileFault::NONE &&
-        fault != platform::FileFault::WRITE_EXIT_AT_PAGE_BOUNDARY)
-      platform::set_held_file_records(platform::HeldFileRecords::ALWAYS);
-    platform::set_file_fault(fault, skip);
+    platform::set_file_fault(fault, skip, 1, cut);
     progress_->ready = 1;
     const auto start = Clock::now();
     for (const Op& op : ops_) {
@@ -176,7 +175,8 @@ TEST_F(CrashTest, AWriterKilledAtRandomLeavesTheTextBeforeOrAfterItsEdit) {
 
   std::mt19937 rng(7);
   const auto deadline = Clock::now() + std::chrono::milliseconds(2500);
-  for (int trial = 0; trial < 200 && Clock::now() < deadline; ++trial) {
+  int trial = 0;
+  for (; trial < 200 && Clock::now() < deadline; ++trial) {
     child = start_writer();
     while (progress_->ready == 0 && waitpid(child, &status, WNOHANG) == 0)
       std::this_thread::yield();
@@ -188,21 +188,23 @@ TEST_F(CrashTest, AWriterKilledAtRandomLeavesTheTextBeforeOrAfterItsEdit) {
                               " us");
     if (HasFatalFailure()) return;
   }
+  RecordProperty("kills", trial);
 }
 
-// The cut a kill makes, placed at a page boundary in the middle of one of the writer's writes,
-// with the records the program itself chooses: an edit that moves a long tail records only the
-// change, and the next open must rebuild the tail from the file as the cut left it.
-TEST_F(CrashTest, AWriterCutBetweenPagesOfAWriteLeavesTheTextBeforeOrAfterItsEdit) {
-  // Some writes go unrecorded, so an edit makes one to three writes: the skips spread over all.
+// A kill, or a write split into requests, may stop a write at any byte, of the record's write as
+// of the file's.
+TEST_F(CrashTest, AWriterCutAtAnyByteOfAWriteLeavesTheTextBeforeOrAfterItsEdit) {
+  // Each edit makes three writes: its record, the file's and the mark that the record is done.
   std::mt19937 rng(13);
   const auto deadline = Clock::now() + std::chrono::milliseconds(2500);
   for (int trial = 0; trial < 300 && Clock::now() < deadline; ++trial) {
-    const auto skip = static_cast<int32_t>(rng() % (2 * ops_.size()));
-    pid_t child = start_writer(platform::FileFault::WRITE_EXIT_AT_PAGE_BOUNDARY, skip);
+    const auto skip = static_cast<int32_t>(rng() % (3 * ops_.size()));
+    const auto cut = static_cast<int64_t>(rng() % 80000);
+    pid_t child = start_writer(platform::FileFault::WRITE_EXIT_AFTER_BYTES, skip, cut);
     int status = 0;
     waitpid(child, &status, 0);
-    const std::string where = "cut at write " + std::to_string(skip + 1);
+    const std::string where =
+        "cut after " + std::to_string(cut) + " bytes of write " + std::to_string(skip + 1);
     ASSERT_TRUE(WIFEXITED(status)) << where;
     ASSERT_TRUE(WEXITSTATUS(status) == platform::FILE_FAULT_EXIT_STATUS || WEXITSTATUS(status) == 0)
         << where;
@@ -212,10 +214,9 @@ TEST_F(CrashTest, AWriterCutBetweenPagesOfAWriteLeavesTheTextBeforeOrAfterItsEdi
 }
 
 TEST_F(CrashTest, AWriterEndedInsideAFileWriteLeavesTheTextBeforeOrAfterItsEdit) {
-  // Each edit that changes the text makes three writes: its record, the file's, and the wiping of
-  // the record (the writer records every change, since it cuts writes anywhere); the writer ends
-  // before, halfway through or after one of them, picked at random along the whole run. The
-  // random kills above leave small changes unrecorded, as the program does.
+  // Each edit that changes the text makes three writes: its record, the file's, and the mark that
+  // the record is done; the writer ends before, halfway through or after one of them, picked at
+  // random along the whole run.
   const platform::FileFault points[] = {platform::FileFault::WRITE_EXIT_BEFORE,
                                         platform::FileFault::WRITE_EXIT_MIDWAY,
                                         platform::FileFault::WRITE_EXIT_AFTER};
@@ -235,6 +236,201 @@ TEST_F(CrashTest, AWriterEndedInsideAFileWriteLeavesTheTextBeforeOrAfterItsEdit)
     expect_whole_after_reopen(where);
     if (HasFatalFailure()) return;
   }
+}
+
+// One edit, its every write cut after K bytes (every K for a short write, some three hundred of
+// them, page boundaries and odd bytes alike, for a long one): the next open finds the text before
+// or after the edit, byte for byte, and a second open changes nothing. The same with the record of
+// an earlier change left waiting (its mark failed), and with the file deleted and made again while
+// a record waits, which the record must not touch.
+enum class Around { NOTHING, MARK_FAILED_BEFORE, FILE_MADE_AGAIN };
+
+struct CutEdit {
+  const char* name;
+  Op prep;  // the earlier change, for MARK_FAILED_BEFORE
+  Op op;
+};
+
+// The program's own file, as its settings leave it (the "never show again" key not yet there).
+std::string own_file() {
+  return gbk(
+      "[基本设置]\r\n界面色系=1\r\n工作时间=52\r\n休息时间=17\r\n工作结束提示=真\r\n"
+      "休息结束提示=真\r\n工作结束铃音=\r\n休息结束铃音=\r\n开始休息时自动关屏=假\r\n"
+      "开始工作时缩到托盘=假");
+}
+
+std::string many_keys() {
+  std::string text = "[A]";
+  for (int k = 0; k < 10000; ++k) {
+    if (k == 5000) text += "\r\n[B]";
+    text += "\r\nkey" + std::to_string(k) + "=value_" + std::to_string(k);
+  }
+  return text;
+}
+
+// Where a write of `size` bytes is cut.
+std::vector<int64_t> cut_points(int64_t size) {
+  std::vector<int64_t> points;
+  if (size <= 1024) {
+    for (int64_t k = 0; k <= size; ++k) points.push_back(k);
+    return points;
+  }
+  for (int64_t k = 0; k < 64; ++k) points.push_back(k);
+  for (int64_t k = 4096; k < size; k += 4096) points.push_back(k);
+  for (int64_t i = 1; i < 150; ++i) points.push_back(i * size / 150 + (i * 37) % 101);
+  for (int64_t k = size - 64; k <= size; ++k) points.push_back(k);
+  return points;
+}
+
+class CutTest : public StoreTest {
+ protected:
+  void run(const std::string& base, const CutEdit& e, Around around) {
+    SCOPED_TRACE(e.name);
+    const Text p = path("cut.ini");
+    // The texts around the edit, from a store making the same edits in memory.
+    put(p, base);
+    StorePtr model(create_settings_object());
+    ASSERT_TRUE(model->open(p, STORAGE_FILE_LOADED));
+    if (around == Around::MARK_FAILED_BEFORE) apply(*model, e.prep);
+    const Text before = model->get_all_text();
+    apply(*model, e.op);
+    const Text after = model->get_all_text();
+    ASSERT_NE(before, after);
+    // The edit's writes: its record, the file's, the mark that the record is done. The record,
+    // written whole, tells how long the others are.
+    ASSERT_EQ(run_writer(p, base, e, around, 0, INT64_MAX), platform::FILE_FAULT_EXIT_STATUS);
+    const std::string record = disk(p + ".redo");
+    ASSERT_GE(record.size(), platform::REDO_HEADER_SIZE);
+    platform::RedoRecord r;
+    uint64_t count = 0, old_count = 0;
+    ASSERT_EQ(platform::parse_redo_header(record.substr(0, platform::REDO_HEADER_SIZE), r, count,
+                                          old_count),
+              platform::RedoHeader::WAITING);
+    const int64_t sizes[] = {static_cast<int64_t>(platform::REDO_HEADER_SIZE + count + old_count +
+                                                  platform::REDO_TRAILER_SIZE),
+                             static_cast<int64_t>(count), 1};
+    // Made again with the very bytes it had before the edit (a copy put back): a record that
+    // took it for its own file would find it one its cut could have left.
+    const std::string made_again = base;
+    for (int32_t write = 0; write < 3; ++write) {
+      for (int64_t cut : cut_points(sizes[write])) {
+        const std::string where =
+            "write " + std::to_string(write + 1) + " cut after " + std::to_string(cut) + " bytes";
+        ASSERT_EQ(run_writer(p, base, e, around, write, cut), platform::FILE_FAULT_EXIT_STATUS)
+            << where;
+        if (around == Around::FILE_MADE_AGAIN) {
+          std::filesystem::remove(p);
+          put(p, made_again);
+        }
+        for (int open = 1; open <= 2; ++open) {
+          ::testing::internal::CaptureStderr();
+          StorePtr reader(create_settings_object());
+          const bool held = reader->open(p);
+          const Text text = reader->get_all_text();
+          reader.reset();
+          const std::string said = ::testing::internal::GetCapturedStderr();
+          ASSERT_TRUE(held) << where;
+          // A crash leaves nothing to set aside: the record is replayed or dropped.
+          if (around != Around::FILE_MADE_AGAIN) {
+            ASSERT_EQ(said, "") << where;
+          }
+          if (around == Around::FILE_MADE_AGAIN)
+            ASSERT_EQ(text, made_again) << where << ", open " << open;
+          else
+            ASSERT_TRUE(text == before || text == after)
+                << where << ", open " << open << ": " << text.size() << " bytes";
+          ASSERT_EQ(disk(p), text) << where << ", open " << open;
+          ASSERT_FALSE(std::filesystem::exists(p + ".redo")) << where;
+        }
+      }
+    }
+  }
+
+  // A writer that makes the edit with its `write`th write cut after `cut` bytes; its exit status.
+  int run_writer(const Text& p, const std::string& base, const CutEdit& e, Around around,
+                 int32_t write, int64_t cut) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      std::filesystem::remove(entry.path());
+    put(p, base);
+    pid_t child = fork();
+    if (child == 0) {
+      if (small_file_limit_) {
+        // The record file cannot take the room it is mapped with: records go by write calls.
+        struct rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 32 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      SettingsStore* store = create_settings_object();
+      if (!store->open(p)) _exit(2);
+      if (around == Around::MARK_FAILED_BEFORE) {
+        platform::set_file_fault(platform::FileFault::WRITE_NO_SPACE, 2);
+        if (apply(*store, e.prep) != RESULT_FAILED) _exit(3);
+      }
+      platform::set_file_fault(platform::FileFault::WRITE_EXIT_AFTER_BYTES, write, 1, cut);
+      apply(*store, e.op);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  bool small_file_limit_ = false;
+};
+
+const CutEdit OWN_FILE_EDITS[] = {
+    {"the same length",
+     {WRITE, gbk("基本设置"), gbk("休息时间"), "18"},
+     {WRITE, gbk("基本设置"), gbk("工作时间"), "45"}},
+    {"a longer value",
+     {WRITE, gbk("基本设置"), gbk("休息时间"), "18"},
+     {WRITE, gbk("基本设置"), gbk("工作结束铃音"), gbk("/home/user/音乐/下班了.mp3")}},
+    {"a shorter value",
+     {WRITE, gbk("基本设置"), gbk("休息时间"), "18"},
+     {WRITE, gbk("基本设置"), gbk("工作时间"), "5"}},
+    {"a new key",
+     {WRITE, gbk("基本设置"), gbk("休息时间"), "18"},
+     {WRITE, gbk("基本设置"), gbk("软件主旨不再提示"), gbk("真")}},
+    {"a delete near the start",
+     {WRITE, gbk("基本设置"), gbk("休息时间"), "18"},
+     {DELETE_KEY, gbk("基本设置"), gbk("界面色系"), ""}},
+};
+
+const CutEdit MANY_KEYS_EDITS[] = {
+    {"the same length", {WRITE, "B", "key9999", "VALUE_9999"}, {WRITE, "A", "key1", "VALUE_1"}},
+    {"a longer value near the start",
+     {WRITE, "B", "key9999", "VALUE_9999"},
+     {WRITE, "A", "key0", "a considerably longer value than before"}},
+    {"a shorter value", {WRITE, "B", "key9999", "VALUE_9999"}, {WRITE, "A", "key2500", "v"}},
+    {"a new key", {WRITE, "B", "key9999", "VALUE_9999"}, {WRITE, "A", "new_key", "1"}},
+    {"a delete near the start",
+     {WRITE, "B", "key9999", "VALUE_9999"},
+     {DELETE_KEY, "A", "key1", ""}},
+};
+
+TEST_F(CutTest, TheOwnFileCutAnywhereIsBeforeOrAfterTheEdit) {
+  for (const CutEdit& e : OWN_FILE_EDITS) run(own_file(), e, Around::NOTHING);
+}
+TEST_F(CutTest, TheOwnFileCutAnywhereAfterAMarkFailedIsBeforeOrAfterTheEdit) {
+  for (const CutEdit& e : OWN_FILE_EDITS) run(own_file(), e, Around::MARK_FAILED_BEFORE);
+}
+TEST_F(CutTest, TheOwnFileCutAnywhereWithRecordsWrittenByCallsIsBeforeOrAfterTheEdit) {
+  small_file_limit_ = true;
+  for (const CutEdit& e : OWN_FILE_EDITS) run(own_file(), e, Around::NOTHING);
+  for (const CutEdit& e : OWN_FILE_EDITS) run(own_file(), e, Around::MARK_FAILED_BEFORE);
+}
+TEST_F(CutTest, TheOwnFileMadeAgainIsNotTouchedByTheRecord) {
+  for (const CutEdit& e : OWN_FILE_EDITS) run(own_file(), e, Around::FILE_MADE_AGAIN);
+}
+TEST_F(CutTest, AFileOf10000KeysCutAnywhereIsBeforeOrAfterTheEdit) {
+  for (const CutEdit& e : MANY_KEYS_EDITS) run(many_keys(), e, Around::NOTHING);
+}
+TEST_F(CutTest, AFileOf10000KeysCutAnywhereAfterAMarkFailedIsBeforeOrAfterTheEdit) {
+  for (const CutEdit& e : MANY_KEYS_EDITS) run(many_keys(), e, Around::MARK_FAILED_BEFORE);
+}
+TEST_F(CutTest, AFileOf10000KeysMadeAgainIsNotTouchedByTheRecord) {
+  for (const CutEdit& e : MANY_KEYS_EDITS) run(many_keys(), e, Around::FILE_MADE_AGAIN);
 }
 
 }  // namespace

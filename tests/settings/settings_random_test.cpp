@@ -59,8 +59,6 @@ class RandomWrites : public StoreTest {
   // layer: it must report failure, and the next write that goes through must bring the file level
   // with the text again.
   void run(uint32_t seed, int steps, bool faults = false) {
-    std::optional<RecordEveryChange> records;
-    if (faults) records.emplace();
     rng_.seed(seed);
     Text p = path("random.ini");
     int32_t step = 0;

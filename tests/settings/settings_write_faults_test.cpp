@@ -26,7 +26,6 @@ class WriteFaultsTest : public StoreTest {
     platform::set_file_fault(FileFault::NONE);
     StoreTest::TearDown();
   }
-  RecordEveryChange records_;
 };
 
 struct Edit {
@@ -48,7 +47,7 @@ const Edit EDITS[] = {
 struct Fault {
   const char* name;
   FileFault fault;
-  int32_t skip;  // 0: the edit's record; 1: the file itself
+  int32_t skip;  // 0: the edit's record; 1: the file itself; 2: the mark that the record is done
 };
 
 const Fault FAULTS[] = {
@@ -56,6 +55,7 @@ const Fault FAULTS[] = {
     {"disk full at the file", FileFault::WRITE_NO_SPACE, 1},
     {"record cut short", FileFault::WRITE_SHORT, 0},
     {"file write cut short", FileFault::WRITE_SHORT, 1},
+    {"the record cannot be marked done", FileFault::WRITE_NO_SPACE, 2},
 };
 
 TEST_F(WriteFaultsTest, AFailedWriteIsReportedAndTheNextOneMendsTheFile) {
@@ -75,21 +75,31 @@ TEST_F(WriteFaultsTest, AFailedWriteIsReportedAndTheNextOneMendsTheFile) {
       EXPECT_NE(after, before) << "the text takes the edit";
 
       // Were the process to die now, the next open would find the text before or after the
-      // failed edit: the file with the records beside it replayed.
+      // failed edit: the file with a whole waiting record beside it replayed.
       std::string next_open = disk(p);
-      const std::string records = disk(p + ".redo");
-      for (const platform::RedoRecord& r : platform::parse_redo_records(records)) {
+      const std::string record = disk(p + ".redo");
+      platform::RedoRecord r;
+      uint64_t count = 0, old_count = 0;
+      const size_t header = platform::REDO_HEADER_SIZE, trailer = platform::REDO_TRAILER_SIZE;
+      if (record.size() >= header &&
+          platform::parse_redo_header(record.substr(0, header), r, count, old_count) ==
+              platform::RedoHeader::WAITING &&
+          record.size() >= header + count + old_count + trailer &&
+          platform::redo_checksum_matches(record.substr(0, header),
+                                          record.substr(header, count + old_count),
+                                          record.substr(header + count + old_count, trailer))) {
         const auto at = static_cast<size_t>(r.offset);
-        if (next_open.size() < at + r.bytes.size()) next_open.resize(at + r.bytes.size());
-        next_open.replace(at, r.bytes.size(), r.bytes);
+        if (next_open.size() < at + count) next_open.resize(at + count);
+        next_open.replace(at, count, record.substr(header, count));
         next_open.resize(static_cast<size_t>(r.new_length));
       }
       EXPECT_TRUE(next_open == before || next_open == after) << next_open;
 
-      // Space is back: the next write brings the file level with the text, the failed edit too.
+      // Space is back: the next write brings the file level with the text, the failed edit too,
+      // and its record is done.
       ASSERT_EQ(store->write_value("Z", "last", "next edit"), RESULT_OK);
       EXPECT_EQ(disk(p), store->get_all_text());
-      EXPECT_TRUE(platform::parse_redo_records(disk(p + ".redo")).empty()) << "records wiped";
+      EXPECT_EQ(disk(p + ".redo").at(platform::REDO_STATE_AT), platform::REDO_DONE);
     }
   }
 }
@@ -224,9 +234,8 @@ TEST_F(WriteFaultsTest, ASymbolicLinkAtAByteValueFileIsNotFollowed) {
 namespace settings::testing {
 namespace {
 
-// The records the program chooses itself: an edit that moves a long tail records only the change,
-// which can rebuild the tail from a write cut between pages. A write that fails part way, unlike a
-// kill, may stop at any byte, and what it leaves must still be finished whole at the next open.
+// An edit that moves a long tail, its write stopped part way by a fault: what it leaves must be
+// finished whole at the next open.
 class TailRecordFaultsTest : public StoreTest {
  protected:
   void TearDown() override {

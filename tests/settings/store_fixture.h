@@ -10,7 +10,6 @@
 
 #include "common/temp_folder.h"
 #include "platform/files.h"
-#include "platform/held_file.h"
 #include "platform/ui_hooks.h"
 #include "settings/settings_store.h"
 
@@ -26,17 +25,6 @@ struct StoreDeleter {
   }
 };
 using StorePtr = std::unique_ptr<SettingsStore, StoreDeleter>;
-
-// Injected faults cut a write anywhere, where a kill cuts one only between pages: a test that
-// injects them has a record written before every change while it lives.
-struct RecordEveryChange {
-  RecordEveryChange() { platform::set_held_file_records(platform::HeldFileRecords::ALWAYS); }
-  ~RecordEveryChange() {
-    platform::set_held_file_records(platform::HeldFileRecords::WHEN_A_KILL_COULD_TEAR);
-  }
-  RecordEveryChange(const RecordEveryChange&) = delete;
-  RecordEveryChange& operator=(const RecordEveryChange&) = delete;
-};
 
 class StoreTest : public ::testing::Test {
  protected:
