@@ -13,7 +13,8 @@
 
 #include "platform/byte_buffer.h"
 #include "platform/text.h"
-#include "platform/text_conversions.h"
+#include "platform/text_operations.h"
+#include "platform/value_texts.h"
 #include "settings/component_refs.h"
 #include "settings/section_index.h"
 
