@@ -1,7 +1,6 @@
 #include "platform/sim/sim_runtime.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 #include "platform/sim/sim_failure.h"
@@ -13,6 +12,18 @@ namespace {
 // The virtual screen on which a restored window is centred.
 constexpr int32_t SCREEN_WIDTH = 1920;
 constexpr int32_t SCREEN_HEIGHT = 1080;
+
+// Native handles are distinct from window numbers, so that mixing the two up shows in a test.
+constexpr intptr_t HANDLE_BASE = 0x10000;
+constexpr intptr_t HANDLE_SPAN = 0x10000;
+
+intptr_t handle_of(int32_t window) { return HANDLE_BASE + window; }
+
+// The window a handle names, 0 when it names none.
+int32_t window_of(intptr_t handle) {
+  if (handle <= HANDLE_BASE || handle >= HANDLE_BASE + HANDLE_SPAN) return 0;
+  return static_cast<int32_t>(handle - HANDLE_BASE);
+}
 
 }  // namespace
 

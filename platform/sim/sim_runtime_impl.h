@@ -17,18 +17,6 @@
 
 namespace platform::sim {
 
-// Native handles are distinct from window numbers, so that mixing the two up shows in a test.
-constexpr intptr_t HANDLE_BASE = 0x10000;
-constexpr intptr_t HANDLE_SPAN = 0x10000;
-
-inline intptr_t handle_of(int32_t window) { return HANDLE_BASE + window; }
-
-// The window a handle names, 0 when it names none.
-inline int32_t window_of(intptr_t handle) {
-  if (handle <= HANDLE_BASE || handle >= HANDLE_BASE + HANDLE_SPAN) return 0;
-  return static_cast<int32_t>(handle - HANDLE_BASE);
-}
-
 struct SimRuntime::Impl {
   Impl(SimRuntime& owner, Text directory, uint32_t start_uptime)
       : self(owner),
