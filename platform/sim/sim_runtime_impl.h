@@ -1,8 +1,10 @@
 // The parts of the simulated runtime, each with its own lock, and the stepping that moves them in
 // virtual time. Shared by the runtime's source files only.
 //
-// No part calls out while it holds its lock, so no two of the locks are ever held together, and
-// none is held while a handler, a timer's procedure or a posted action runs.
+// No part calls out while it holds its lock, so no two of these locks are ever held together and
+// none is held while a handler, a timer's procedure or a posted action runs. The one taken under
+// another's is the observers' lock, under the component model's (the model calls its observer with
+// its lock held); nothing takes the model's lock under the observers'.
 #pragma once
 
 #include <mutex>
