@@ -41,6 +41,11 @@ Bytes int_bytes(int32_t value) {
 
 Text text_of(ComponentAddress component, Prop prop) { return platform::get_text(component, prop); }
 
+// A check box's or radio box's fingerprint bytes: whether it is checked, as 4 bytes.
+Bytes checked_bytes(SettingsStore&, ComponentAddress component) {
+  return int_bytes(platform::get_bool(component, Prop::checked) ? 1 : 0);
+}
+
 // One component to save or restore, with what the walk was asked beyond it.
 struct ComponentCall {
   SettingsStore& store;
@@ -81,16 +86,10 @@ const std::array<KindRow, 10>& kind_rows() {
        [](const ComponentCall& call) {
          call.store.load_component_text(call.component, call.bytes_mode);
        }},
-      {platform::gbk("选择框"), Kind::check_box,
-       [](SettingsStore&, ComponentAddress c) {
-         return int_bytes(platform::get_bool(c, Prop::checked) ? 1 : 0);
-       },
+      {platform::gbk("选择框"), Kind::check_box, checked_bytes,
        [](const ComponentCall& call) { call.store.save_check_box(call.component); },
        [](const ComponentCall& call) { call.store.load_check_box(call.component); }},
-      {platform::gbk("单选框"), Kind::radio_box,
-       [](SettingsStore&, ComponentAddress c) {
-         return int_bytes(platform::get_bool(c, Prop::checked) ? 1 : 0);
-       },
+      {platform::gbk("单选框"), Kind::radio_box, checked_bytes,
        [](const ComponentCall& call) { call.store.save_radio_button(call.component); },
        [](const ComponentCall& call) { call.store.load_radio_button(call.component); }},
       {platform::gbk("组合框"), Kind::combo_box,

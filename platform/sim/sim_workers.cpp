@@ -12,6 +12,15 @@ namespace {
 
 constexpr std::chrono::microseconds SPIN_TIME{50};
 
+// Waits briefly without sleeping while `still` holds. A worker's step is usually a few
+// microseconds: spinning spares the wake-up of the waiting thread, which costs far more on some
+// machines than the step itself.
+template <typename Condition>
+void spin_while(Condition still) {
+  const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
+  while (still() && std::chrono::steady_clock::now() < spin_end) std::this_thread::yield();
+}
+
 }  // namespace
 
 thread_local const WorkerScheduler* WorkerScheduler::tls_owner = nullptr;
@@ -25,13 +34,8 @@ bool WorkerScheduler::on_worker() const { return tls_owner == this && tls_worker
 
 // With the lock held: waits until `w` blocks again or finishes.
 void WorkerScheduler::wait_until_blocked(std::unique_lock<std::mutex>& lock, Worker* w) {
-  // A worker's step is usually a few microseconds: waiting briefly without sleeping spares the
-  // wake-up of this thread, which costs far more on some machines than the step itself.
   lock.unlock();
-  const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
-  while (w->state.load() == Worker::State::running && std::chrono::steady_clock::now() < spin_end) {
-    std::this_thread::yield();
-  }
+  spin_while([w] { return w->state.load() == Worker::State::running; });
   lock.lock();
   const auto limit = std::chrono::steady_clock::now() + stuck_limit();
   if (!blocked_cv_.wait_until(lock, limit, [w] { return w->state != Worker::State::running; })) {
@@ -85,11 +89,7 @@ void WorkerScheduler::sleep(int32_t milliseconds) {
   w->state = Worker::State::sleeping;
   blocked_cv_.notify_all();
   lock.unlock();
-  const auto spin_end = std::chrono::steady_clock::now() + SPIN_TIME;
-  while (w->state.load() == Worker::State::sleeping && !shutting_down_ &&
-         std::chrono::steady_clock::now() < spin_end) {
-    std::this_thread::yield();
-  }
+  spin_while([&] { return w->state.load() == Worker::State::sleeping && !shutting_down_; });
   lock.lock();
   w->wake_cv.wait(lock, [&] { return w->state == Worker::State::running || shutting_down_; });
   w->state = Worker::State::running;
