@@ -9,7 +9,8 @@
 #include "assistant/prompt_texts.h"
 #include "assistant/services.h"
 #include "platform/files.h"
-#include "platform/text_conversions.h"
+#include "platform/text_operations.h"
+#include "platform/value_texts.h"
 #include "resources/media.h"
 
 namespace assistant {

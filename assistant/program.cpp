@@ -8,7 +8,7 @@
 #include "assistant/settings_panel.h"
 #include "assistant/share_addresses.h"
 #include "assistant/share_strip.h"
-#include "platform/text_conversions.h"
+#include "platform/text_operations.h"
 #include "resources/media.h"
 #include "settings/settings_store.h"
 

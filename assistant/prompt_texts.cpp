@@ -6,7 +6,7 @@
 #include "assistant/services.h"
 #include "assistant/typewriter.h"
 #include "platform/runtime.h"
-#include "platform/text_conversions.h"
+#include "platform/value_texts.h"
 #include "resources/media.h"
 
 namespace assistant {

@@ -5,7 +5,8 @@
 #include "assistant/program.h"
 #include "assistant/services.h"
 #include "platform/files.h"
-#include "platform/text_conversions.h"
+#include "platform/text_operations.h"
+#include "platform/value_texts.h"
 #include "settings/settings_store.h"
 
 namespace assistant {

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_conversions.h"
+#include "platform/gbk.h"
+#include "platform/text_operations.h"
 #include "platform/ui_hooks.h"
+#include "platform/value_texts.h"
 
 namespace assistant {
 namespace {

@@ -65,8 +65,7 @@ Searches& searches() {
 
 }  // namespace
 
-// --- Item lists
-// ------------------------------------------------------------------------------------
+// --- Item lists ----------------------------------------------------------------------------------
 
 Bytes encode_item_list(const std::vector<ListItem>& items) {
   Bytes out;

@@ -34,8 +34,7 @@
 
 namespace platform {
 
-// --- Item lists
-// ------------------------------------------------------------------------------------
+// --- Item lists ----------------------------------------------------------------------------------
 struct ListItem {
   Text text;
   int32_t value = 0;
@@ -84,8 +83,7 @@ void end_component_search(ComponentSearchHandle handle);
 // The component's design name; "" when it has none or does not exist.
 Text component_design_name(ComponentAddress component);
 
-// --- Items of the standard lists (indexes from 0)
-// --------------------------------------------------
+// --- Items of the standard lists (indexes from 0) ------------------------------------------------
 int32_t list_item_count(ComponentAddress control);
 Text list_item_text(ComponentAddress control, int32_t index);      // "" outside the list
 int32_t list_item_value(ComponentAddress control, int32_t index);  // 0 outside the list

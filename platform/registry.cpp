@@ -14,7 +14,7 @@
 #include <thread>
 #include <tuple>
 
-#include "platform/text_conversions.h"
+#include "platform/text_operations.h"
 
 namespace platform {
 namespace {

@@ -63,10 +63,9 @@ class Runtime {
 
   ComponentModel& model() { return model_; }
 
-  // --- Windows and events
-  // ------------------------------------------------------------------------- Builds the window
-  // from its design, shows it and runs its `window_created` handler before it returns. Returns the
-  // window's number (the design's), 0 when it cannot be made.
+  // --- Windows and events ------------------------------------------------------------------------
+  // Builds the window from its design, shows it and runs its `window_created` handler before it
+  // returns. Returns the window's number (the design's), 0 when it cannot be made.
   virtual int32_t load_design_window(const WindowDesign& design,
                                      std::vector<EventBinding> handlers) = 0;
   // Destroys the window once the event being handled has finished; raises no `close_query`.
@@ -80,9 +79,8 @@ class Runtime {
   virtual void pump_pending_events() = 0;
   virtual bool on_ui_thread() const = 0;
 
-  // --- The kit's commands
-  // --------------------------------------------------------------------------- Empties a combo
-  // box's list (no current item afterwards).
+  // --- The kit's commands ------------------------------------------------------------------------
+  // Empties a combo box's list (no current item afterwards).
   void exui_qingkong_ComboboxEx(ComponentAddress combo);
   // Appends an item; returns its number (from 1). The current item does not change.
   int32_t exui_jiaruxiangmu_ComboboxEx(ComponentAddress combo, const Text& item);
@@ -109,10 +107,9 @@ class Runtime {
   virtual Text open_file_dialog(intptr_t owner, const Text& initial_folder, const Text& title,
                                 const std::vector<FileFilter>& filters) = 0;
 
-  // --- Timers, threads, clock
-  // --------------------------------------------------------------------- Named window timers: each
-  // name has one fixed id; setting a running timer restarts it. The procedure runs on the UI
-  // thread.
+  // --- Timers, threads, clock --------------------------------------------------------------------
+  // Named window timers: each name has one fixed id; setting a running timer restarts it. The
+  // procedure runs on the UI thread.
   virtual void set_timer(intptr_t window_handle, const std::string& name, int32_t period_ms,
                          std::function<void()> procedure) = 0;
   virtual void kill_timer(intptr_t window_handle, const std::string& name) = 0;
@@ -124,8 +121,7 @@ class Runtime {
   // Milliseconds since the system started, 32 bits, wrapping.
   virtual uint32_t uptime_milliseconds() = 0;
 
-  // --- Sound, monitor, shell, files
-  // ---------------------------------------------------------------
+  // --- Sound, monitor, shell, files --------------------------------------------------------------
   virtual void play_sound_data(const Bytes& wav) = 0;  // once, in the background
   // Stops any MP3 playing, then plays the file `count` times in a row in the background.
   virtual void play_mp3_files(int32_t count, const Text& path) = 0;
@@ -135,8 +131,7 @@ class Runtime {
   // The folder of the program file, without a final separator.
   virtual Text program_directory() = 0;
 
-  // --- Exit
-  // ---------------------------------------------------------------------------------------
+  // --- Exit --------------------------------------------------------------------------------------
   void register_exit_routine(std::function<void()> routine);
   // Runs the registered routines once, last registered first.
   void run_exit_routines();
@@ -154,10 +149,9 @@ class Runtime {
   std::vector<std::function<void()>> exit_routines_;
 };
 
-// --- The runtime in use
-// ----------------------------------------------------------------------------- Installing also
-// routes platform::pump_pending_events and platform::show_message_box (ui_hooks.h) to it;
-// installing nullptr removes it.
+// --- The runtime in use --------------------------------------------------------------------------
+// Installing also routes platform::pump_pending_events and platform::show_message_box (ui_hooks.h)
+// to it; installing nullptr removes it.
 void install_runtime(Runtime* runtime);
 Runtime& runtime();
 // Whether a runtime is installed (runtime() may only be called then).

@@ -1,6 +1,6 @@
 #include "platform/text.h"
 
-#include "platform/text_conversions.h"
+#include "platform/gbk.h"
 
 namespace platform {
 

@@ -13,7 +13,8 @@
 
 #include "platform/byte_buffer.h"
 #include "platform/text.h"
-#include "platform/text_conversions.h"
+#include "platform/text_operations.h"
+#include "platform/value_texts.h"
 #include "settings/component_refs.h"
 #include "settings/section_index.h"
 
@@ -135,8 +136,7 @@ class SettingsStore {
   // Declared after the table so the table keeps its order; releases what destroy() would.
   virtual ~SettingsStore();
 
-  // --- Fields
-  // ---------------------------------------------------------------------------------------
+  // --- Fields ------------------------------------------------------------------------------------
   platform::ByteBuffer text_buffer;  // the whole settings text, bytes exactly as in the file
   int32_t held_file = 0;             // file number of the held settings file; 0 when none
   Text loaded_name;                  // the name last given to load_file

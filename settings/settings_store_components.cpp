@@ -1,6 +1,6 @@
 // Saving, restoring and fingerprinting all of a window's components in one walk. A component's
-// kind is told from the first bytes of its design name; the per-kind savers and loaders are in
-// component_savers.cpp.
+// kind is told from the first bytes of its design name; a table gives, for each kind, its
+// fingerprint bytes and its saver and loader (those are in component_savers.cpp).
 #include <zlib.h>
 
 #include <algorithm>
@@ -21,33 +21,6 @@ using platform::Prop;
 
 namespace {
 
-// The standard kinds by the name their design names begin with, in the order they are tried:
-// "选择列表框" must not be taken for "选择框" (their first six bytes differ anyway) and a name that
-// begins with "列表框" is a list box.
-const std::array<std::pair<Text, Kind>, 10>& kind_names() {
-  static const std::array<std::pair<Text, Kind>, 10> table = {{
-      {platform::gbk("按钮"), Kind::button},
-      {platform::gbk("编辑框"), Kind::edit_box},
-      {platform::gbk("选择框"), Kind::check_box},
-      {platform::gbk("单选框"), Kind::radio_box},
-      {platform::gbk("组合框"), Kind::combo_box},
-      {platform::gbk("列表框"), Kind::list_box},
-      {platform::gbk("选择列表框"), Kind::chk_list_box},
-      {platform::gbk("颜色选择器"), Kind::color_picker},
-      {platform::gbk("通用对话框"), Kind::common_dlg},
-      {platform::gbk("树型框"), Kind::tree_box},
-  }};
-  return table;
-}
-
-std::optional<Kind> kind_from_design_name(const Text& name) {
-  for (const auto& [kind_name, kind] : kind_names()) {
-    if (platform::leading_text(name, platform::text_byte_count(kind_name)) == kind_name)
-      return kind;
-  }
-  return std::nullopt;
-}
-
 const Text& tag_no_saving() {
   static const Text tag = platform::gbk("禁止保存");
   return tag;
@@ -67,6 +40,116 @@ Bytes int_bytes(int32_t value) {
 }
 
 Text text_of(ComponentAddress component, Prop prop) { return platform::get_text(component, prop); }
+
+// A check box's or radio box's fingerprint bytes: whether it is checked, as 4 bytes.
+Bytes checked_bytes(SettingsStore&, ComponentAddress component) {
+  return int_bytes(platform::get_bool(component, Prop::checked) ? 1 : 0);
+}
+
+// One component to save or restore, with what the walk was asked beyond it.
+struct ComponentCall {
+  SettingsStore& store;
+  ComponentAddress component;
+  const Text& name;  // its design name
+  bool bytes_mode;   // its tag asks for its text to be kept as a byte value
+  bool combo_lists;
+  bool combo_texts;
+};
+
+// One standard kind: the first bytes of its design names, the bytes its fingerprint is taken
+// over, and how it is saved and restored.
+struct KindRow {
+  Text name_start;
+  Kind kind;
+  Bytes (*fingerprint_bytes)(SettingsStore& store, ComponentAddress component);
+  void (*save)(const ComponentCall& call);
+  void (*restore)(const ComponentCall& call);
+};
+
+// The kinds in the order they are tried: "选择列表框" must not be taken for "选择框" (their first
+// six bytes differ anyway) and a name that begins with "列表框" is a list box.
+const std::array<KindRow, 10>& kind_rows() {
+  static const std::array<KindRow, 10> rows = {{
+      {platform::gbk("按钮"), Kind::button,
+       [](SettingsStore&, ComponentAddress c) { return text_of(c, Prop::tag); },
+       [](const ComponentCall& call) {
+         call.store.save_component_tag(call.component, call.bytes_mode);
+       },
+       [](const ComponentCall& call) {
+         call.store.load_component_tag(call.component, call.bytes_mode);
+       }},
+      {platform::gbk("编辑框"), Kind::edit_box,
+       [](SettingsStore&, ComponentAddress c) { return text_of(c, Prop::content); },
+       [](const ComponentCall& call) {
+         call.store.save_component_text(call.component, call.bytes_mode);
+       },
+       [](const ComponentCall& call) {
+         call.store.load_component_text(call.component, call.bytes_mode);
+       }},
+      {platform::gbk("选择框"), Kind::check_box, checked_bytes,
+       [](const ComponentCall& call) { call.store.save_check_box(call.component); },
+       [](const ComponentCall& call) { call.store.load_check_box(call.component); }},
+      {platform::gbk("单选框"), Kind::radio_box, checked_bytes,
+       [](const ComponentCall& call) { call.store.save_radio_button(call.component); },
+       [](const ComponentCall& call) { call.store.load_radio_button(call.component); }},
+      {platform::gbk("组合框"), Kind::combo_box,
+       [](SettingsStore&, ComponentAddress c) {
+         return int_bytes(platform::get_int(c, Prop::current_item)) + text_of(c, Prop::content) +
+                text_of(c, Prop::item_list);
+       },
+       [](const ComponentCall& call) {
+         call.store.save_combo_selection(call.component);
+         if (call.combo_lists) call.store.save_combo_list(call.component);
+         if (call.combo_texts) call.store.save_combo_text(call.component);
+       },
+       [](const ComponentCall& call) {
+         // The list goes back before the current item: putting a list back leaves no item
+         // current, so an item restored first would be lost again.
+         if (call.combo_lists) call.store.load_combo_list(call.component);
+         call.store.load_combo_selection(call.component);
+         if (call.combo_texts) call.store.load_combo_text(call.component);
+       }},
+      {platform::gbk("列表框"), Kind::list_box,
+       [](SettingsStore&, ComponentAddress c) { return text_of(c, Prop::item_list); },
+       [](const ComponentCall& call) { call.store.save_list_box(call.component); },
+       [](const ComponentCall& call) { call.store.load_list_box(call.component); }},
+      {platform::gbk("选择列表框"), Kind::chk_list_box,
+       [](SettingsStore& store, ComponentAddress c) { return store.dump_check_list(c); },
+       [](const ComponentCall& call) { call.store.save_check_list_box(call.component); },
+       [](const ComponentCall& call) { call.store.load_check_list_box(call.component); }},
+      {platform::gbk("颜色选择器"), Kind::color_picker,
+       [](SettingsStore&, ComponentAddress c) {
+         return int_bytes(platform::get_int(c, Prop::colour));
+       },
+       [](const ComponentCall& call) { call.store.save_colour_picker(call.component); },
+       [](const ComponentCall& call) { call.store.load_colour_picker(call.component); }},
+      // A common dialog has no saver of its own: its text is kept under its design name.
+      {platform::gbk("通用对话框"), Kind::common_dlg,
+       [](SettingsStore&, ComponentAddress c) { return text_of(c, Prop::text_value); },
+       [](const ComponentCall& call) {
+         call.store.write_text(call.name, text_of(call.component, Prop::text_value));
+       },
+       [](const ComponentCall& call) {
+         platform::set_component_property(
+             call.component, Prop::text_value,
+             call.store.read_text(call.name, text_of(call.component, Prop::text_value)));
+       }},
+      {platform::gbk("树型框"), Kind::tree_box,
+       [](SettingsStore&, ComponentAddress c) { return text_of(c, Prop::item_data); },
+       [](const ComponentCall& call) { call.store.save_tree_list(call.component); },
+       [](const ComponentCall& call) { call.store.load_tree_list(call.component); }},
+  }};
+  return rows;
+}
+
+// The first row whose name start begins the design name; nullptr when none does.
+const KindRow* kind_row_of(const Text& name) {
+  for (const KindRow& row : kind_rows()) {
+    if (platform::leading_text(name, platform::text_byte_count(row.name_start)) == row.name_start)
+      return &row;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -107,128 +190,27 @@ Text SettingsStore::save_or_restore_components(
     if (name.empty()) continue;
     if (std::find(excluded_names.begin(), excluded_names.end(), name) != excluded_names.end())
       continue;
-    const std::optional<Kind> kind = kind_from_design_name(name);
-    if (!kind) continue;
+    const KindRow* row = kind_row_of(name);
+    if (row == nullptr) continue;
     // A kit component whose name merely begins like a standard kind's ("按钮EX…", "编辑框EX…") is
     // not of that kind: reading it as one would store or set properties it does not have.
-    if (found.kind != *kind) continue;
+    if (found.kind != row->kind) continue;
 
     if (fingerprint) {
-      Bytes bytes;
-      switch (*kind) {
-        case Kind::button:
-          bytes = text_of(component, Prop::tag);
-          break;
-        case Kind::edit_box:
-          bytes = text_of(component, Prop::content);
-          break;
-        case Kind::check_box:
-        case Kind::radio_box:
-          bytes = int_bytes(platform::get_bool(component, Prop::checked) ? 1 : 0);
-          break;
-        case Kind::combo_box:
-          bytes = int_bytes(platform::get_int(component, Prop::current_item)) +
-                  text_of(component, Prop::content) + text_of(component, Prop::item_list);
-          break;
-        case Kind::list_box:
-          bytes = text_of(component, Prop::item_list);
-          break;
-        case Kind::chk_list_box:
-          bytes = dump_check_list(component);
-          break;
-        case Kind::color_picker:
-          bytes = int_bytes(platform::get_int(component, Prop::colour));
-          break;
-        case Kind::common_dlg:
-          bytes = text_of(component, Prop::text_value);
-          break;
-        case Kind::tree_box:
-          bytes = text_of(component, Prop::item_data);
-          break;
-        default:
-          break;
-      }
-      platform::append_as_text(*fingerprint_text, crc32_hex(bytes));
+      platform::append_as_text(*fingerprint_text,
+                               crc32_hex(row->fingerprint_bytes(*this, component)));
       continue;
     }
-
     const Text tag = text_of(component, Prop::tag);
     if (tag == tag_no_saving()) continue;
     if (has_listed_parent(platform::component_native_handle(component), excluded_parents)) continue;
-    const bool bytes_mode = tag == tag_bytes_mode();
-    switch (*kind) {
-      case Kind::button:
-        if (restore)
-          load_component_tag(component, bytes_mode);
-        else
-          save_component_tag(component, bytes_mode);
-        break;
-      case Kind::edit_box:
-        if (restore)
-          load_component_text(component, bytes_mode);
-        else
-          save_component_text(component, bytes_mode);
-        break;
-      case Kind::check_box:
-        if (restore)
-          load_check_box(component);
-        else
-          save_check_box(component);
-        break;
-      case Kind::radio_box:
-        if (restore)
-          load_radio_button(component);
-        else
-          save_radio_button(component);
-        break;
-      case Kind::combo_box:
-        if (restore) {
-          // The list goes back before the current item: putting a list back leaves no item
-          // current, so an item restored first would be lost again.
-          if (combo_lists) load_combo_list(component);
-          load_combo_selection(component);
-          if (combo_texts) load_combo_text(component);
-        } else {
-          save_combo_selection(component);
-          if (combo_lists) save_combo_list(component);
-          if (combo_texts) save_combo_text(component);
-        }
-        break;
-      case Kind::list_box:
-        if (restore)
-          load_list_box(component);
-        else
-          save_list_box(component);
-        break;
-      case Kind::chk_list_box:
-        if (restore)
-          load_check_list_box(component);
-        else
-          save_check_list_box(component);
-        break;
-      case Kind::color_picker:
-        if (restore)
-          load_colour_picker(component);
-        else
-          save_colour_picker(component);
-        break;
-      case Kind::common_dlg:
-        if (restore) {
-          platform::set_component_property(component, Prop::text_value,
-                                           read_text(name, text_of(component, Prop::text_value)));
-        } else {
-          write_text(name, text_of(component, Prop::text_value));
-        }
-        break;
-      case Kind::tree_box:
-        if (restore)
-          load_tree_list(component);
-        else
-          save_tree_list(component);
-        break;
-      default:
-        break;
-    }
+    const ComponentCall call{.store = *this,
+                             .component = component,
+                             .name = name,
+                             .bytes_mode = tag == tag_bytes_mode(),
+                             .combo_lists = combo_lists,
+                             .combo_texts = combo_texts};
+    (restore ? row->restore : row->save)(call);
   }
 
   platform::end_component_search(handle);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/text_conversions.h"
+#include "platform/gbk.h"
+#include "platform/text_operations.h"
 
 namespace settings {
 

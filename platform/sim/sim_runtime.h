@@ -116,8 +116,7 @@ class SimRuntime : public Runtime {
   // starts nothing) and joins them.
   ~SimRuntime() override;
 
-  // --- Virtual clock
-  // --------------------------------------------------------------------------------
+  // --- Virtual clock -----------------------------------------------------------------------------
   void advance(int64_t milliseconds);
   int64_t now() const;  // virtual ms since construction
   // Advances in 1 ms steps until `condition` holds (tested before each step) or `limit_ms` have
@@ -134,8 +133,7 @@ class SimRuntime : public Runtime {
   // set; a test of the abort itself sets it shorter).
   void set_stuck_worker_limit(std::chrono::milliseconds limit);
 
-  // --- The scripted user (call from the test's thread)
-  // ----------------------------------------------
+  // --- The scripted user (call from the test's thread) -------------------------------------------
   void click(ComponentAddress address);  // a ChoiceboxEx flips `checked` first
   void right_click(ComponentAddress address);
   void hover_in(ComponentAddress address);
@@ -164,8 +162,7 @@ class SimRuntime : public Runtime {
   // until it quits, let the entry tidy up). Without it run_message_loop returns at once.
   std::function<void()> on_message_loop;
 
-  // --- Recorded effects (copies; safe to read after advance/click return)
-  // ---------------------------
+  // --- Recorded effects (copies; safe to read after advance/click return) ------------------------
   std::vector<SoundPlay> sounds_played() const;
   std::vector<Mp3Play> mp3_plays() const;
   int32_t stop_all_count() const;
@@ -182,8 +179,7 @@ class SimRuntime : public Runtime {
   int32_t live_workers() const;         // workers started and not yet finished
   bool message_loop_would_end() const;  // no window is left
 
-  // --- The runtime interface
-  // ------------------------------------------------------------------------
+  // --- The runtime interface ---------------------------------------------------------------------
   int32_t load_design_window(const WindowDesign& design,
                              std::vector<EventBinding> handlers) override;
   void close_design_window(int32_t window) override;

@@ -132,8 +132,7 @@ TEST_F(EditsTest, RepeatedEditsKeepTheFileEqualToTheBuffer) {
   EXPECT_EQ(shown(disk(p)), shown(text()));
 }
 
-// --- Whole text
-// -----------------------------------------------------------------------------------
+// --- Whole text ----------------------------------------------------------------------------------
 
 TEST_F(EditsTest, SetAllTextReplacesOrAppendsInBufferAndFile) {
   struct Case {
@@ -184,8 +183,7 @@ TEST_F(EditsTest, SetWaitFlag) {
   EXPECT_EQ(store_->wait_flag, 1);
 }
 
-// --- The section cache
-// ----------------------------------------------------------------------------
+// --- The section cache ---------------------------------------------------------------------------
 
 // After each edit, a read and a write of section B must find B where it now stands (or find it
 // gone), never at the positions cached before the edit.
@@ -229,8 +227,7 @@ TEST_F(EditsTest, SectionCacheNeverServesPositionsMovedByAnEdit) {
   }
 }
 
-// --- Events during an edit
-// --------------------------------------------------------------------------
+// --- Events during an edit -----------------------------------------------------------------------
 
 TEST_F(EditsTest, EditByHandlerDuringQueuedRenameIsQueuedAndRunsAfterIt) {
   Text p = open_with(AB);

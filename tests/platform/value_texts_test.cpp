@@ -1,4 +1,4 @@
-#include "platform/text_conversions.h"
+#include "platform/value_texts.h"
 
 #include <gtest/gtest.h>
 #include <locale.h>
@@ -12,34 +12,6 @@
 
 namespace platform {
 namespace {
-
-TEST(GbkConversion, SystemTextsRoundTripThroughUnicode) {
-  for (const char* utf8_text :
-       {"澄枫·劳逸钟.ini", "┊*┊", "配置模块出现意外，可能导致无法正常保存！", "ascii"}) {
-    Text g = gbk(utf8_text);
-    EXPECT_EQ(utf8(g), utf8_text);
-    EXPECT_EQ(utf16_to_gbk(gbk_to_utf16(g)), g);
-    EXPECT_EQ(utf8_to_gbk(utf16_to_utf8(utf8_to_utf16(utf8_text))), g);
-  }
-  EXPECT_EQ(gbk("澄枫·劳逸钟"), "\xb3\xce\xb7\xe3\xa1\xa4\xc0\xcd\xd2\xdd\xd6\xd3");
-  EXPECT_EQ(gbk_to_utf16(gbk("真")), u"真");
-}
-
-TEST(GbkConversion, InvalidBytesAreReplacedNotFatal) {
-  // A lone lead byte, a lead byte at the end, a zero byte and 0xFF.
-  std::string bad(
-      "a\x81\x20"
-      "b\x00\xff"
-      "c\xb3",
-      8);
-  std::string out = gbk_to_utf8(bad);
-  EXPECT_NE(out.find('a'), std::string::npos);
-  EXPECT_NE(out.find('c'), std::string::npos);
-  EXPECT_NE(out.find("\xEF\xBF\xBD"), std::string::npos);
-  EXPECT_EQ(utf8_to_gbk("x\xC3"), "x?");  // a cut UTF-8 sequence
-  EXPECT_EQ(utf8_to_gbk("a😀b"), "a?b");   // no GBK form: one mark for the whole character
-  EXPECT_EQ(utf16_to_gbk(u"a😀b"), "a?b");
-}
 
 TEST(ValueText, NumbersUseThirteenAndSixSignificantDigits) {
   struct Case {
@@ -173,67 +145,6 @@ TEST(SaturateToInt32, TruncatesAndSaturates) {
       {HUGE_VAL, kMax},  {-HUGE_VAL, kMin},  {std::nan(""), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(saturate_to_int32(c.number), c.expected) << c.number;
-}
-
-TEST(TextSearch, PositionsCountBytesFromOne) {
-  EXPECT_EQ(find_in_text("abcabc", "bc"), 2);
-  EXPECT_EQ(find_in_text("abcabc", "bc", 3), 5);
-  EXPECT_EQ(find_in_text("abcabc", "bc", 0), 2);
-  EXPECT_EQ(find_in_text("abc", "x"), -1);
-  EXPECT_EQ(find_in_text("abc", ""), -1);
-  EXPECT_EQ(find_in_text("abc", "a", 4), -1);
-  EXPECT_EQ(find_in_text("aBc", "Bc"), 2);
-  EXPECT_EQ(find_in_text("aBc", "bC", 1, true), 2);
-  EXPECT_EQ(find_last_in_text("a.b.c", "."), 4);
-  EXPECT_EQ(find_last_in_text("a.b.c", ".", 3), 2);
-  EXPECT_EQ(find_last_in_text("abc", "x"), -1);
-  EXPECT_EQ(find_last_in_text("ABCabc", "abc", 0, true), 4);
-  // A trail byte that looks like a letter is no letter of its own: folding leaves it alone.
-  EXPECT_EQ(find_in_text("\x81\x41", "a", 1, true), -1);
-  EXPECT_EQ(replace_in_text("\x81\x41"
-                            "A",
-                            "a", "x", 1, 0, false),
-            "\x81\x41"
-            "x");
-  EXPECT_EQ(find_in_bytes(std::string("a\0b", 3), "b"), 3);
-}
-
-TEST(TextSearch, CuttingReplacingAndSplitting) {
-  EXPECT_EQ(leading_text("abcdef", 2), "ab");
-  EXPECT_EQ(leading_text("ab", 5), "ab");
-  EXPECT_EQ(leading_text("ab", -1), "");
-  EXPECT_EQ(trailing_text("abcdef", 2), "ef");
-  EXPECT_EQ(trailing_text("ab", 9), "ab");
-  EXPECT_EQ(replace_in_text("a\r\nb\r\n", "\r\n", gbk("┊*┊")), gbk("a┊*┊b┊*┊"));
-  EXPECT_EQ(replace_in_text("aaaa", "aa", "b"), "bb");
-  EXPECT_EQ(replace_in_text("abab", "ab", "x", 2), "abx");
-  EXPECT_EQ(replace_in_text("ababab", "ab", "x", 1, 2), "xxab");
-  EXPECT_EQ(replace_in_text("AbaB", "ab", "x", 1, 0, false), "xx");
-  EXPECT_EQ(replace_in_text("abc", "", "x"), "abc");
-  EXPECT_EQ(split_text("a,b,,c", ","), (std::vector<Text>{"a", "b", "", "c"}));
-  EXPECT_EQ(split_text("a,", ","), (std::vector<Text>{"a", ""}));
-  EXPECT_TRUE(split_text("", ",").empty());
-  EXPECT_EQ(split_text("abc", ""), (std::vector<Text>{"abc"}));
-}
-
-TEST(TextSearch, HexDigitsAreUpperCase) {
-  EXPECT_EQ(int_as_hex(0), "0");
-  EXPECT_EQ(int_as_hex(255), "FF");
-  EXPECT_EQ(int_as_hex(0xCBF43926), "CBF43926");
-  EXPECT_EQ(int_as_hex(-1), "FFFFFFFF");
-  EXPECT_EQ(byte_to_hex(0x0A), "0A");
-  EXPECT_EQ(byte_to_hex(0xFF), "FF");
-}
-
-TEST(Paths, SeparatorsAreBothSlashesButNeverTrailBytes) {
-  EXPECT_EQ(find_last_path_separator("a\\b/c"), 4);
-  EXPECT_EQ(find_last_path_separator("a/b\\c"), 4);
-  EXPECT_EQ(find_last_path_separator("abc"), -1);
-  // 0x81 0x5C is one double-byte character whose second byte is the backslash's code.
-  EXPECT_EQ(find_last_path_separator("a/\x81\x5C"), 2);
-  EXPECT_FALSE(text_has_path_separator("\x81\x5C"));
-  EXPECT_TRUE(is_path_separator_at("a\\b", 1));
-  EXPECT_FALSE(is_path_separator_at("\x81\x5C", 1));
 }
 
 }  // namespace

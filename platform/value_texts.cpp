@@ -1,129 +1,21 @@
-#include "platform/text_conversions.h"
+#include "platform/value_texts.h"
 
-#include <iconv.h>
 #include <locale.h>
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
-#include <mutex>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/gbk.h"
 
 namespace platform {
 namespace {
-
-// --- iconv
-// -----------------------------------------------------------------------------------------
-
-const char* utf16_name() {
-  return std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-}
-
-// One conversion descriptor per thread and direction: iconv descriptors carry state and must not
-// be shared between threads.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  // Converts in; a character that cannot be converted (skip tells its length) becomes
-  // replacement.
-  std::string run(std::string_view in, size_t (*skip)(std::string_view),
-                  std::string_view replacement) {
-    std::string out;
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return out;
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    out.reserve(in.size() * 2 + 8);
-    char* src = const_cast<char*>(in.data());
-    size_t src_left = in.size();
-    char chunk[4096];
-    while (src_left > 0) {
-      char* dst = chunk;
-      size_t dst_left = sizeof chunk;
-      size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
-      out.append(chunk, dst - chunk);
-      if (r != static_cast<size_t>(-1)) continue;
-      if (errno == E2BIG) continue;
-      // EILSEQ or EINVAL (an incomplete sequence at the end): step over one unit.
-      size_t n = std::clamp<size_t>(skip(std::string_view(src, src_left)), 1, src_left);
-      src += n;
-      src_left -= n;
-      out.append(replacement);
-      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    }
-    char* dst = chunk;
-    size_t dst_left = sizeof chunk;
-    iconv(cd_, nullptr, nullptr, &dst, &dst_left);
-    out.append(chunk, dst - chunk);
-    return out;
-  }
-
- private:
-  iconv_t cd_;
-};
-
-// Lengths of the character at the start of a text that could not be converted.
-size_t gbk_char_skip(std::string_view text);
-size_t utf8_char_skip(std::string_view text) {
-  unsigned char c = static_cast<unsigned char>(text[0]);
-  size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-  size_t i = 1;
-  while (i < n && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-  return i;
-}
-size_t utf16_char_skip(std::string_view text) {
-  if (text.size() < 4) return 2;
-  char16_t c;
-  std::memcpy(&c, text.data(), 2);
-  return c >= 0xD800 && c <= 0xDBFF ? 4 : 2;
-}
-
-std::u16string bytes_to_u16(const std::string& bytes) {
-  std::u16string out(bytes.size() / 2, u'\0');
-  std::memcpy(out.data(), bytes.data(), out.size() * 2);
-  return out;
-}
-
-std::string_view u16_bytes(std::u16string_view text) {
-  return std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-}
-
-const std::string& utf16_replacement() {
-  static const std::string r = [] {
-    char16_t c = 0xFFFD;
-    return std::string(reinterpret_cast<const char*>(&c), 2);
-  }();
-  return r;
-}
-
-// --- GBK character walking
-// ---------------------------------------------------------------------------
-
-bool is_lead_byte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-bool is_trail_byte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
-
-// ASCII letters lower-cased where they stand as characters of their own (never trail bytes).
-size_t gbk_char_skip(std::string_view text) { return gbk_char_length(text, 0); }
-
-std::string fold_case(std::string_view text) {
-  std::string out(text);
-  for (size_t i = 0; i < out.size();) {
-    size_t n = gbk_char_length(out, i);
-    if (n == 1 && out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
-    i += n;
-  }
-  return out;
-}
 
 // Full-width forms of GBK rows A1 and A3 folded to ASCII; the table is derived through iconv once.
 struct FullWidthTable {
@@ -254,48 +146,7 @@ double linear_from_ole(double value) {
 
 }  // namespace
 
-size_t gbk_char_length(std::string_view text, size_t i) {
-  if (is_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() &&
-      is_trail_byte(static_cast<unsigned char>(text[i + 1])))
-    return 2;
-  return 1;
-}
-
-// --- GBK and Unicode
-// -------------------------------------------------------------------------------
-
-std::u16string gbk_to_utf16(std::string_view gbk_text) {
-  thread_local Converter conv(utf16_name(), "CP936");
-  return bytes_to_u16(conv.run(gbk_text, gbk_char_skip, utf16_replacement()));
-}
-
-Text utf16_to_gbk(std::u16string_view utf16_text) {
-  thread_local Converter conv("CP936", utf16_name());
-  return conv.run(u16_bytes(utf16_text), utf16_char_skip, "?");
-}
-
-std::string gbk_to_utf8(std::string_view gbk_text) {
-  thread_local Converter conv("UTF-8", "CP936");
-  return conv.run(gbk_text, gbk_char_skip, "\xEF\xBF\xBD");
-}
-
-Text utf8_to_gbk(std::string_view utf8_text) {
-  thread_local Converter conv("CP936", "UTF-8");
-  return conv.run(utf8_text, utf8_char_skip, "?");
-}
-
-std::string utf16_to_utf8(std::u16string_view utf16_text) {
-  thread_local Converter conv("UTF-8", utf16_name());
-  return conv.run(u16_bytes(utf16_text), utf16_char_skip, "\xEF\xBF\xBD");
-}
-
-std::u16string utf8_to_utf16(std::string_view utf8_text) {
-  thread_local Converter conv(utf16_name(), "UTF-8");
-  return bytes_to_u16(conv.run(utf8_text, utf8_char_skip, utf16_replacement()));
-}
-
-// --- Date-times
-// ------------------------------------------------------------------------------------
+// --- Date-times ----------------------------------------------------------------------------------
 
 bool is_valid_date_time_parts(const DateTimeParts& p) {
   if (p.year < 100 || p.year > 9999 || p.month < 1 || p.month > 12) return false;
@@ -337,8 +188,7 @@ DateTimeParts date_time_to_parts(DateTime value) {
   return p;
 }
 
-// --- Value texts
-// -----------------------------------------------------------------------------------
+// --- Number and date texts ----------------------------------------------------------------------
 
 Text value_as_text(double number) {
   char buf[64];
@@ -471,148 +321,6 @@ DateTime text_as_date_time(std::string_view text) {
   if (!is_valid_date_time_parts(p)) return invalid;
   return date_time_from_parts(p);
 }
-
-// --- Searching and cutting
-// -------------------------------------------------------------------------
-
-int32_t text_byte_count(std::string_view text) { return static_cast<int32_t>(text.size()); }
-
-int32_t find_in_text(std::string_view text, std::string_view pattern, int32_t start,
-                     bool case_insensitive) {
-  if (pattern.empty()) return -1;
-  size_t from = start <= 1 ? 0 : static_cast<size_t>(start) - 1;
-  if (from >= text.size()) return -1;
-  size_t at;
-  if (case_insensitive) {
-    at = fold_case(text).find(fold_case(pattern), from);
-  } else {
-    at = text.find(pattern, from);
-  }
-  return at == std::string_view::npos ? -1 : static_cast<int32_t>(at + 1);
-}
-
-int32_t find_last_in_text(std::string_view text, std::string_view pattern, int32_t start,
-                          bool case_insensitive) {
-  if (pattern.empty()) return -1;
-  size_t limit = start <= 0 || static_cast<size_t>(start) > text.size()
-                     ? text.size()
-                     : static_cast<size_t>(start);
-  if (pattern.size() > limit) return -1;
-  size_t at;
-  if (case_insensitive) {
-    at = fold_case(text.substr(0, limit)).rfind(fold_case(pattern));
-  } else {
-    at = text.substr(0, limit).rfind(pattern);
-  }
-  return at == std::string_view::npos ? -1 : static_cast<int32_t>(at + 1);
-}
-
-int32_t find_in_bytes(std::string_view bytes, std::string_view pattern) {
-  return find_in_text(bytes, pattern, 1, false);
-}
-
-Text leading_text(std::string_view text, int32_t count) {
-  if (count <= 0) return Text();
-  return Text(text.substr(0, static_cast<size_t>(count)));
-}
-
-Text trailing_text(std::string_view text, int32_t count) {
-  if (count <= 0) return Text();
-  size_t n = std::min(text.size(), static_cast<size_t>(count));
-  return Text(text.substr(text.size() - n));
-}
-
-Text replace_in_text(std::string_view text, std::string_view what, std::string_view replacement,
-                     int32_t start, int32_t count, bool case_sensitive) {
-  if (what.empty()) return Text(text);
-  std::string folded_text, folded_what;
-  std::string_view hay = text, needle = what;
-  if (!case_sensitive) {
-    folded_text = fold_case(text);
-    folded_what = fold_case(what);
-    hay = folded_text;
-    needle = folded_what;
-  }
-  Text out;
-  out.reserve(text.size());
-  size_t pos = start <= 1 ? 0 : std::min(text.size(), static_cast<size_t>(start) - 1);
-  out.append(text.substr(0, pos));
-  int32_t done = 0;
-  while (count <= 0 || done < count) {
-    size_t at = hay.find(needle, pos);
-    if (at == std::string_view::npos) break;
-    out.append(text.substr(pos, at - pos));
-    out.append(replacement);
-    pos = at + what.size();
-    ++done;
-  }
-  out.append(text.substr(pos));
-  return out;
-}
-
-std::vector<Text> split_text(std::string_view text, std::string_view separator) {
-  std::vector<Text> pieces;
-  if (text.empty()) return pieces;
-  if (separator.empty()) {
-    pieces.emplace_back(text);
-    return pieces;
-  }
-  size_t pos = 0;
-  while (true) {
-    size_t at = text.find(separator, pos);
-    if (at == std::string_view::npos) {
-      pieces.emplace_back(text.substr(pos));
-      break;
-    }
-    pieces.emplace_back(text.substr(pos, at - pos));
-    pos = at + separator.size();
-  }
-  return pieces;
-}
-
-Text lower_ascii_letters(std::string_view text) { return fold_case(text); }
-
-Text int_as_hex(int64_t number) {
-  uint64_t v = number < 0 && number >= INT32_MIN ? static_cast<uint32_t>(number)
-                                                 : static_cast<uint64_t>(number);
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, 16);
-  Text out(buf, r.ptr);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-Text byte_to_hex(uint8_t byte) {
-  static const char digits[] = "0123456789ABCDEF";
-  return Text{digits[byte >> 4], digits[byte & 15]};
-}
-
-// --- Paths
-// -------------------------------------------------------------------------------------------
-
-bool is_path_separator_at(std::string_view path, size_t index) {
-  if (index >= path.size() || (path[index] != '\\' && path[index] != '/')) return false;
-  // Walk from the start so the byte is known to begin a character of its own.
-  for (size_t i = 0; i < path.size();) {
-    size_t n = gbk_char_length(path, i);
-    if (i == index) return n == 1;
-    if (i > index) return false;
-    i += n;
-  }
-  return false;
-}
-
-int32_t find_last_path_separator(std::string_view path) {
-  int32_t last = -1;
-  for (size_t i = 0; i < path.size();) {
-    size_t n = gbk_char_length(path, i);
-    if (n == 1 && (path[i] == '\\' || path[i] == '/')) last = static_cast<int32_t>(i + 1);
-    i += n;
-  }
-  return last;
-}
-
-bool text_has_path_separator(std::string_view text) { return find_last_path_separator(text) != -1; }
 
 int32_t saturate_to_int32(double number) {
   if (std::isnan(number)) return 0;
