@@ -17,7 +17,7 @@
 #include "platform/file_io.h"
 #include "platform/file_table.h"
 #include "platform/redo_record.h"
-#include "platform/text_conversions.h"
+#include "platform/gbk.h"
 
 namespace platform {
 

@@ -24,6 +24,7 @@
 #include <unordered_map>
 
 #include "platform/files.h"
+#include "platform/gbk.h"
 #include "platform/ui_hooks.h"
 #include "settings/settings_store.h"
 #include "settings/text_between.h"  // find_text_from

@@ -6,7 +6,7 @@
 
 #include <random>
 
-#include "platform/text_conversions.h"
+#include "platform/gbk.h"
 #include "test_store_edits_support.h"
 
 namespace settings::edits_testing {

@@ -170,8 +170,7 @@ TEST_P(ListCasesTest, ZeroAndEofBytesNeitherStopNorHangAListing) {
   EXPECT_EQ(store_->list_keys_with_value("1", out, "D"), 1);
 }
 
-// --- The walks up, literally
-// ----------------------------------------------------------------------
+// --- The walks up, literally ---------------------------------------------------------------------
 
 // The two buffer listings written out step by step as the walk up is defined, with plain searches
 // over the whole text; the store bounds its searches and skips steps that cannot change the
@@ -265,8 +264,7 @@ TEST_F(EditsTest, BufferListingsWalkUpAsDefined) {
   }
 }
 
-// --- Events during a listing
-// ----------------------------------------------------------------------
+// --- Events during a listing ---------------------------------------------------------------------
 
 TEST_F(EditsTest, ListingGoesOnFromItsOwnLineAfterAHandlerEditsTheHeldFile) {
   Text p = open_with(lines({"[A]", "a=1", "b=2", "[B]", "c=3", "d=4"}));
@@ -296,8 +294,7 @@ TEST_F(EditsTest, BufferListingsSeeEditsMadeDuringThem) {
   EXPECT_EQ(out, (Names{"k"}));
 }
 
-// --- text_between
-// ---------------------------------------------------------------------------------
+// --- text_between --------------------------------------------------------------------------------
 
 TEST(TextBetweenTest, WorkedExamples) {
   struct Case {
@@ -377,8 +374,7 @@ TEST(TextBetweenTest, UnquoteMarker) {
   EXPECT_EQ(unquote_marker("a'b"), "a'b");
 }
 
-// --- save_as
-// --------------------------------------------------------------------------------------
+// --- save_as -------------------------------------------------------------------------------------
 
 TEST_F(EditsTest, SaveAsWritesTheWholeTextAndChangesNothingElse) {
   Text p = open_with(lines({"[A]", "x=1"}));
