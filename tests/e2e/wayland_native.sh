@@ -5,53 +5,18 @@
 # It grows whole onto the screen, is dragged by its title band, comes back restored and in front
 # at the end of a period during which it was minimised, and is raised above a window that covers
 # it when the next period ends.
-#
-# weston runs nested (its X11 backend) rather than headless: its headless backend has no seat, so
-# nothing there can press, drag or click.
 set -u
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/weston_lib.sh"
 
 e2e_init wayland_native
 e2e_require weston weston-terminal
 
-SCREEN_W=1280
-SCREEN_H=800
-# The virtual screen is a little wider than weston's output: the pointer leaves the output there.
-# weston's X11 backend takes pointer motion as steps from the last place it saw, and takes the
-# place itself only when the pointer enters its window, so every move to a place enters anew.
-e2e_start_display "$((SCREEN_W + 40))x${SCREEN_H}x24"
-OUTER="$DISPLAY"
-
-export WAYLAND_DISPLAY="e2e-wayland-$$"
-weston --backend=x11-backend.so --use-pixman --width="$SCREEN_W" --height="$SCREEN_H" \
-  --socket="$WAYLAND_DISPLAY" --idle-time=0 --no-config >"$E2E_TMP/weston.log" 2>&1 &
-E2E_PIDS+=("$!")
-end=$((SECONDS + 30))
-until [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && grep -q 'desktop-shell' "$E2E_TMP/weston.log"; do
-  [ "$SECONDS" -le "$end" ] || e2e_fail "weston did not start: $(cat "$E2E_TMP/weston.log")"
-  sleep 0.1
-done
-sleep 1 # the shell's panel and background come up
-e2e_log "weston on $OUTER"
+weston_start
 
 # No X server for the program: Wayland alone.
 unset DISPLAY
 export QT_QPA_PLATFORM=wayland
-
-# point X Y [BUTTON-ACTION...]: the pointer to a place of the output, entering it from outside.
-point() {
-  local x="$1" y="$2"
-  shift 2
-  DISPLAY="$OUTER" xdotool mousemove $((SCREEN_W + 20)) 10 sleep 0.1 mousemove "$x" "$y" sleep 0.1 "$@" ||
-    e2e_fail "could not move the pointer to $x,$y"
-}
-
-# snap LABEL: what the compositor shows, into the artifacts folder; prints its path.
-snap() {
-  DISPLAY="$OUTER" import -window root "$E2E_ARTIFACTS/$E2E_NAME-$1.png" 2>/dev/null ||
-    e2e_fail "screenshot failed"
-  echo "$E2E_ARTIFACTS/$E2E_NAME-$1.png"
-}
 
 # band_place: "X Y" of the window as the screen shows it: the bounds of the title band's middle
 # colour (the run button below shares it), or "" when no window shows that band in front.
@@ -116,7 +81,7 @@ mkdir -p "$E2E_APP_DIR"
 printf '[基本设置]\r\n软件主旨不再提示=真\r\n工作时间=0.25\r\n休息时间=0.25' | iconv -f UTF-8 -t GBK >"$(e2e_settings_file)"
 e2e_start_program
 wait_settled 3 90
-snap grown >/dev/null
+snap grown
 e2e_log "grown, whole on the screen at $PLACE_X,$PLACE_Y"
 
 # Dragged by its title band, it moves with the pointer.
@@ -132,7 +97,7 @@ while true; do
   [ "$SECONDS" -le "$end" ] || e2e_fail "the drag did not move the window (from $from_x,$from_y to ${place[*]:-none})"
   sleep 0.2
 done
-snap dragged >/dev/null
+snap dragged
 PLACE_X="${place[0]}"
 PLACE_Y="${place[1]}"
 e2e_log "dragged from $from_x,$from_y to $PLACE_X,$PLACE_Y"
@@ -142,10 +107,10 @@ point $((PLACE_X + 364)) $((PLACE_Y + 272)) click 1
 sleep 0.6
 point $((PLACE_X + 729 - 2 * 24 - 8 + 12)) $((PLACE_Y + 13)) click 1
 wait_gone 10
-snap minimised >/dev/null
+snap minimised
 e2e_log "minimised while working"
 wait_shown_whole 90
-snap work-ended >/dev/null
+snap work-ended
 e2e_log "back at the end of work, at $PLACE_X,$PLACE_Y"
 
 # The rest starts; another window covers the program's, which is raised above it at the rest's end.
@@ -154,10 +119,10 @@ DISPLAY="$OUTER" xdotool mousemove $((SCREEN_W + 20)) 10
 weston-terminal --maximized >"$E2E_TMP/cover.log" 2>&1 &
 E2E_PIDS+=("$!")
 wait_gone 20
-snap covered >/dev/null
+snap covered
 e2e_log "covered while resting"
 wait_shown_whole 90
-snap rest-ended >/dev/null
+snap rest-ended
 e2e_log "raised above the covering window at the end of the rest"
 e2e_program_running || e2e_fail "the program ended"
 e2e_log "ok"

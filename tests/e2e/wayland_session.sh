@@ -4,53 +4,17 @@
 # for Wayland); it comes up on XWayland, grows whole onto the screen, is dragged by its title band
 # and is raised above a window that covers it when a period ends. Every look at the window is a
 # picture of what the compositor shows.
-#
-# weston runs nested (its X11 backend) rather than headless: its headless backend has no seat, so
-# nothing there can press, drag or click, and XWayland on it ends at the first made-up pointer event.
 set -u
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/weston_lib.sh"
 
 e2e_init wayland_session
 e2e_require weston Xwayland xwininfo
 
-SCREEN_W=1280
-SCREEN_H=800
-# The virtual screen is a little wider than weston's output: the pointer leaves the output there.
-# weston's X11 backend takes pointer motion as steps from the last place it saw, and takes the
-# place itself only when the pointer enters its window, so every move to a place enters anew.
-e2e_start_display "$((SCREEN_W + 40))x${SCREEN_H}x24"
-OUTER="$DISPLAY"
-
-export WAYLAND_DISPLAY="e2e-wayland-$$"
-weston --backend=x11-backend.so --use-pixman --width="$SCREEN_W" --height="$SCREEN_H" \
-  --socket="$WAYLAND_DISPLAY" --xwayland --idle-time=0 --no-config >"$E2E_TMP/weston.log" 2>&1 &
-E2E_PIDS+=("$!")
-XW=""
-end=$((SECONDS + 30))
-while [ -z "$XW" ]; do
-  XW="$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$E2E_TMP/weston.log" | head -1)"
-  [ -n "$XW" ] && break
-  [ "$SECONDS" -le "$end" ] || e2e_fail "weston did not start: $(cat "$E2E_TMP/weston.log")"
-  sleep 0.1
-done
-e2e_log "weston on $OUTER, its XWayland on $XW"
+weston_start --xwayland
 
 # The session as the program sees it: Wayland, with XWayland beside it, and Qt asked for Wayland.
 export DISPLAY="$XW" QT_QPA_PLATFORM=wayland
-
-# point X Y [BUTTON-ACTION...]: the pointer to a place of the output, entering it from outside.
-point() {
-  local x="$1" y="$2"
-  shift 2
-  DISPLAY="$OUTER" xdotool mousemove $((SCREEN_W + 20)) 10 sleep 0.1 mousemove "$x" "$y" sleep 0.1 "$@" ||
-    e2e_fail "could not move the pointer to $x,$y"
-}
-
-# snap LABEL: what the compositor shows, into the artifacts folder.
-snap() {
-  DISPLAY="$OUTER" import -window root "$E2E_ARTIFACTS/$E2E_NAME-$1.png" 2>/dev/null ||
-    e2e_fail "screenshot failed"
-}
 
 # shown_place: "X Y HEIGHT" of the program's main window on the screen (its X window on XWayland),
 # or "".
