@@ -222,7 +222,7 @@ TEST(ShownSelection, ByteOffsetsAndCharacterCountsBecomeShownPositions) {
       {"abc", 0, 0, {-1, 0}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(QtRuntime::shown_selection(gbk(c.content), c.start, c.length), c.shown)
+    EXPECT_EQ(platform::qt::KitEdit::shown_selection(gbk(c.content), c.start, c.length), c.shown)
         << c.content << " " << c.start << " " << c.length;
   }
 }
@@ -370,7 +370,7 @@ TEST_F(QtRuntimeTest, WritesAndQueuedCallsReachTheWindowInTheOrderTheyWereMade) 
   load();
   QPointer<KitButton> button = widget<KitButton>(BUTTON);
   set(BUTTON, Prop::caption, gbk("甲"));
-  runtime->close_design_window(WINDOW);  // queued behind the first write
+  runtime->close_design_window(WINDOW);   // queued behind the first write
   set(BUTTON, Prop::caption, gbk("乙"));  // queued behind the close: the window is gone by then
   runtime->flush_writes();
   ASSERT_FALSE(button.isNull());  // deleted later, once back in the event loop
