@@ -282,29 +282,7 @@ int32_t QtRuntime::load_design_window(const WindowDesign& design,
   window->setGeometry(design.left, design.top, std::max(1, design.width),
                       std::max(1, design.height));
 
-  // Group boxes first, so the components placed in them find their parent.
-  std::vector<const ComponentDesign*> order;
-  for (const ComponentDesign& part : design.components) order.push_back(&part);
-  std::stable_partition(order.begin(), order.end(),
-                        [](const ComponentDesign* p) { return p->parent == 0; });
-  for (const ComponentDesign* part : order) {
-    if (entry.components.count(part->id) != 0) continue;
-    QWidget* parent = window;
-    if (part->parent != 0) {
-      auto holder = entry.components.find(part->parent);
-      if (holder != entry.components.end() && holder->second.widget) {
-        parent = holder->second.widget;
-      }
-    }
-    ComponentEntry& component = entry.components[part->id];
-    component.kind = part->kind;
-    component.shown = make_kit_component(*part, ComponentLink{this, {number, part->id}}, parent);
-    if (component.shown != nullptr) component.widget = &component.shown->widget();
-  }
-  // Stacking follows the design's order: later components lie above earlier ones.
-  for (const ComponentDesign& part : design.components) {
-    if (QWidget* w = entry.components[part.id].widget) w->raise();
-  }
+  make_components(number, design);
   window->minimise_button()->raise();
   window->close_button()->raise();
   for (const ComponentDesign& part : design.components) refresh_component({number, part.id});
@@ -339,6 +317,33 @@ int32_t QtRuntime::load_design_window(const WindowDesign& design,
   if (it == windows_.end() || !it->second.widget) return 0;  // closed while being created
   if (get_int_of({number, 0}, Prop::visible) != 0) it->second.widget->show();
   return number;
+}
+
+void QtRuntime::make_components(int32_t number, const WindowDesign& design) {
+  WindowEntry& entry = windows_[number];
+  // Group boxes first, so the components placed in them find their parent.
+  std::vector<const ComponentDesign*> order;
+  for (const ComponentDesign& part : design.components) order.push_back(&part);
+  std::stable_partition(order.begin(), order.end(),
+                        [](const ComponentDesign* p) { return p->parent == 0; });
+  for (const ComponentDesign* part : order) {
+    if (entry.components.count(part->id) != 0) continue;
+    QWidget* parent = entry.widget;
+    if (part->parent != 0) {
+      auto holder = entry.components.find(part->parent);
+      if (holder != entry.components.end() && holder->second.widget) {
+        parent = holder->second.widget;
+      }
+    }
+    ComponentEntry& component = entry.components[part->id];
+    component.kind = part->kind;
+    component.shown = make_kit_component(*part, ComponentLink{this, {number, part->id}}, parent);
+    if (component.shown != nullptr) component.widget = &component.shown->widget();
+  }
+  // Stacking follows the design's order: later components lie above earlier ones.
+  for (const ComponentDesign& part : design.components) {
+    if (QWidget* w = entry.components[part.id].widget) w->raise();
+  }
 }
 
 void QtRuntime::centre_window(int32_t window) {

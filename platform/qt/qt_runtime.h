@@ -117,6 +117,8 @@ class QtRuntime : public QObject, public Runtime, private KitHost {
   void apply_window_property(int32_t window, WindowEntry& entry, Prop prop, const Value& value);
   void apply_component_write(ComponentAddress address, Prop prop, const Value& value);
   void apply_geometry(int32_t window);
+  // Makes the widgets of the design's components, stacked in the design's order.
+  void make_components(int32_t window, const WindowDesign& design);
   void refresh_component(ComponentAddress address);
   // What the kit's widgets ask of the runtime.
   Value model_value(ComponentAddress address, Prop prop) override;
