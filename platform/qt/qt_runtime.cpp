@@ -269,6 +269,7 @@ int32_t QtRuntime::get_int_of(ComponentAddress address, Prop prop) {
   return value_as_int(model().get(address, prop));
 }
 
+// --- Windows -------------------------------------------------------------------------------------
 int32_t QtRuntime::load_design_window(const WindowDesign& design,
                                       std::vector<EventBinding> handlers) {
   if (!on_ui_thread()) return 0;

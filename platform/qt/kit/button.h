@@ -48,6 +48,7 @@ class KitButton : public HoverButton, public KitComponent {
   void changeEvent(QEvent*) override;
 
  private:
+  // The look both public constructors share.
   KitButton(Style style, const ComponentLink& link, QWidget* parent);
   struct Layout {
     QRectF picture;  // empty without a picture

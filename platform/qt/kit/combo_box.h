@@ -23,6 +23,7 @@ class KitCombo : public QComboBox, public KitComponent {
   void changeEvent(QEvent* e) override;
 
  private:
+  // The look both public constructors share.
   KitCombo(QWidget* parent, const ComponentLink& link);
   Palette palette_;
   bool list_styled_ = false;  // the open list shows the current palette
