@@ -16,8 +16,9 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "platform/qt/kit_widgets.h"
-#include "platform/qt/lazy_picture.h"
+#include "platform/qt/kit/make_component.h"
+#include "platform/qt/kit/palette.h"
+#include "platform/qt/kit/skin_frame.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/skin_window.h"
 #include "platform/qt/sound_player.h"
@@ -28,18 +29,6 @@
 
 namespace platform::qt {
 namespace {
-
-// Dynamic properties a component widget keeps of the model's state that decides how it shows.
-constexpr const char* kVisible = "kit_visible";
-constexpr const char* kShown = "kit_element_shown";
-constexpr const char* kDisabled = "kit_disabled";
-constexpr const char* kElementDisabled = "kit_element_disabled";
-constexpr const char* kFontFamily = "kit_font";
-constexpr const char* kFontSize = "kit_font_size";
-constexpr const char* kContent = "kit_content";  // the GBK content last shown
-constexpr const char* kSelStart = "kit_selection_start";
-constexpr const char* kSelLength = "kit_selection_length";
-constexpr const char* kCurrentItem = "kit_current_item";
 
 // The tray's picture when the window has no icon: a round clock face in the default accent.
 QIcon default_icon() {
@@ -55,66 +44,6 @@ QIcon default_icon() {
   p.drawLine(QPointF(32, 32), QPointF(32, 15));
   p.drawLine(QPointF(32, 32), QPointF(44, 38));
   return QIcon(pm);
-}
-
-// Kit events from a widget that has no signal for them: pointer in and out, right button, and a
-// left click on the kinds that are not buttons.
-class UserEventFilter : public QObject {
- public:
-  UserEventFilter(QObject* parent, std::function<void(Event)> raise, bool hover, bool presses,
-                  bool clicks)
-      : QObject(parent),
-        raise_(std::move(raise)),
-        hover_(hover),
-        presses_(presses),
-        clicks_(clicks) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    switch (e->type()) {
-      case QEvent::Enter:
-        if (hover_) raise_(Event::mouse_entered);
-        break;
-      case QEvent::Leave:
-        if (hover_) raise_(Event::mouse_left);
-        break;
-      case QEvent::MouseButtonPress:
-        if (presses_ && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
-          raise_(Event::right_button_down);
-          // Taken here: a widget that ignores it would pass it on to the group box holding it.
-          return true;
-        }
-        break;
-      case QEvent::MouseButtonRelease:
-        if (clicks_ && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-          raise_(Event::clicked);
-        }
-        break;
-      default:
-        break;
-    }
-    return false;
-  }
-
- private:
-  std::function<void(Event)> raise_;
-  bool hover_;
-  bool presses_;
-  bool clicks_;
-};
-
-void set_kit_palette(QWidget* w, const Palette& colours) {
-  if (auto* b = qobject_cast<KitButton*>(w)) b->set_palette(colours);
-  if (auto* c = qobject_cast<KitCheckBox*>(w)) c->set_palette(colours);
-  if (auto* e = qobject_cast<KitEdit*>(w)) e->set_palette(colours);
-  if (auto* c = qobject_cast<KitCombo*>(w)) c->set_palette(colours);
-  if (auto* p = qobject_cast<KitProgress*>(w)) p->set_palette(colours);
-  if (auto* g = qobject_cast<KitGroupBox*>(w)) g->set_palette(colours);
-  if (auto* l = qobject_cast<KitLabel*>(w)) {
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colours.text);
-    l->setPalette(pal);
-  }
 }
 
 }  // namespace
@@ -210,11 +139,7 @@ void QtRuntime::apply_write(ComponentAddress address, Prop prop, const Value& va
     apply_window_property(address.window, w->second, prop, value);
     return;
   }
-  auto c = w->second.components.find(address.component);
-  if (c == w->second.components.end()) return;
-  // The skin frame has no widget of its own: it dresses the window.
-  if (!c->second && w->second.kinds[address.component] != Kind::window_ex) return;
-  apply_component_property(address, c->second, prop, value);
+  apply_component_write(address, prop, value);
 }
 
 void QtRuntime::apply_window_property(int32_t window, WindowEntry& entry, Prop prop,
@@ -295,241 +220,25 @@ void QtRuntime::apply_geometry(int32_t window) {
   }
 }
 
-void QtRuntime::apply_component_property(ComponentAddress address, QWidget* widget, Prop prop,
-                                         const Value& value) {
-  auto* window = windows_[address.window].widget.data();
-  const auto kind = windows_[address.window].kinds[address.component];
-  if (kind == Kind::window_ex) {
-    // The skin frame draws nothing of its own: it dresses the window.
-    if (prop == Prop::skin_picture) {
-      window->set_skin(LazyPicture(value_as_text_bytes(value)));
-    } else if (prop == Prop::icon) {
-      window->set_icon(LazyPicture(value_as_text_bytes(value)));
-    } else if (prop == Prop::caption) {
-      window->set_caption(shown_text(value_as_text_bytes(value)));
-    } else if (prop == Prop::left || prop == Prop::width || prop == Prop::height ||
-               prop == Prop::visible || prop == Prop::element_shown) {
-      const bool shown =
-          get_int_of(address, Prop::visible) != 0 && get_int_of(address, Prop::element_shown) != 0;
-      window->set_emblem_place(shown ? QRect(get_int_of(address, Prop::left), 0,
-                                             get_int_of(address, Prop::width),
-                                             get_int_of(address, Prop::height))
-                                     : QRect());
-    }
-    return;
-  }
-  auto* button = qobject_cast<KitButton*>(widget);
-  auto* check = qobject_cast<KitCheckBox*>(widget);
-  auto* edit = qobject_cast<KitEdit*>(widget);
-  auto* combo = qobject_cast<KitCombo*>(widget);
-  auto* progress = qobject_cast<KitProgress*>(widget);
-  auto* label = qobject_cast<KitLabel*>(widget);
-  auto* group = qobject_cast<KitGroupBox*>(widget);
-  switch (prop) {
-    case Prop::left:
-      widget->move(value_as_int(value), widget->y());
-      break;
-    case Prop::top:
-      widget->move(widget->x(), value_as_int(value));
-      break;
-    case Prop::width:
-      widget->resize(std::max(0, value_as_int(value)), widget->height());
-      break;
-    case Prop::height:
-      widget->resize(widget->width(), std::max(0, value_as_int(value)));
-      break;
-    case Prop::visible:
-    case Prop::element_shown:
-      widget->setProperty(prop == Prop::visible ? kVisible : kShown, value_as_bool(value));
-      widget->setVisible(widget->property(kVisible).toBool() && widget->property(kShown).toBool());
-      break;
-    case Prop::disabled:
-    case Prop::element_disabled:
-      widget->setProperty(prop == Prop::disabled ? kDisabled : kElementDisabled,
-                          value_as_bool(value));
-      widget->setEnabled(!widget->property(kDisabled).toBool() &&
-                         !widget->property(kElementDisabled).toBool());
-      break;
-    case Prop::caption: {
-      const QString caption = shown_text(value_as_text_bytes(value));
-      if (button) button->setText(caption);
-      if (check) check->setText(caption);
-      if (label) label->setText(caption);
-      if (group) group->set_caption(caption);
-      break;
-    }
-    case Prop::picture:
-      if (button) button->set_picture(LazyPicture(value_as_text_bytes(value)));
-      break;
-    case Prop::picture_checked:
-      if (button) button->set_picture_checked(LazyPicture(value_as_text_bytes(value)));
-      break;
-    case Prop::checked:
-      if (check) check->setChecked(value_as_bool(value));
-      if (button) button->set_checked_look(value_as_bool(value));
-      break;
-    case Prop::content:
-      if (edit) {
-        const Text content = value_as_text_bytes(value);
-        edit->setProperty(kContent, QByteArray(content.data(), qsizetype(content.size())));
-        edit->set_content(shown_text(content));
-      }
-      break;
-    case Prop::text_colour:
-      if (edit) edit->set_text_colour(colour_of(value_as_int(value)));
-      break;
-    case Prop::selection_start:
-    case Prop::selection_length:
-      if (edit) {
-        edit->setProperty(prop == Prop::selection_start ? kSelStart : kSelLength,
-                          value_as_int(value));
-        const QByteArray content = edit->property(kContent).toByteArray();
-        const auto [start, length] =
-            shown_selection(Text(content.constData(), size_t(content.size())),
-                            edit->property(kSelStart).toInt(), edit->property(kSelLength).toInt());
-        edit->set_selection(start, length);
-      }
-      break;
-    case Prop::items:
-      if (combo) {
-        const QSignalBlocker quiet(combo);
-        combo->clear();
-        for (const Text& item : value_as_list(value)) combo->addItem(shown_text(item));
-        // New items leave the current item as it was (none when it is no longer there).
-        combo->setCurrentIndex(combo->property(kCurrentItem).toInt() - 1);
-      }
-      break;
-    case Prop::current_item:
-      if (combo) {
-        const QSignalBlocker quiet(combo);
-        combo->setProperty(kCurrentItem, value_as_int(value));
-        combo->setCurrentIndex(value_as_int(value) - 1);
-        combo->update();
-      }
-      break;
-    case Prop::position:
-      if (progress) progress->set_position(value_as_int(value));
-      break;
-    case Prop::maximum:
-      if (progress) progress->set_maximum(value_as_int(value));
-      break;
-    case Prop::font:
-    case Prop::font_size: {
-      if (prop == Prop::font) {
-        widget->setProperty(kFontFamily, shown_text(value_as_text_bytes(value)));
-      } else {
-        widget->setProperty(kFontSize, value_as_int(value));
-      }
-      const QFont font =
-          kit_font(widget->property(kFontFamily).toString(), widget->property(kFontSize).toInt());
-      if (edit) {
-        edit->set_font(font);
-      } else {
-        widget->setFont(font);
-      }
-      break;
-    }
-    default:
-      break;
+void QtRuntime::apply_component_write(ComponentAddress address, Prop prop, const Value& value) {
+  WindowEntry& entry = windows_[address.window];
+  auto c = entry.components.find(address.component);
+  if (c == entry.components.end()) return;
+  if (c->second.kind == Kind::window_ex) {
+    apply_skin_frame_write(*entry.widget, *this, address, prop, value);
+  } else if (c->second.widget) {
+    c->second.shown->apply(prop, value);
   }
 }
 
-// --- Windows -------------------------------------------------------------------------------------
-QWidget* QtRuntime::make_component(int32_t window, const ComponentDesign& part, QWidget* parent) {
-  const ComponentAddress address{window, part.id};
-  QWidget* widget = nullptr;
-  bool clicks_from_filter = false;
-  bool pointer_inside = false;  // the buttons are taken by an inner widget
-  switch (part.kind) {
-    case Kind::window:
-    case Kind::window_ex:
-      return nullptr;  // dresses the window; nothing of its own to show
-    case Kind::button_ex:
-    case Kind::superbutton_ex:
-    case Kind::imagebutton_ex: {
-      const auto style = part.kind == Kind::superbutton_ex   ? KitButton::Style::super
-                         : part.kind == Kind::imagebutton_ex ? KitButton::Style::image
-                                                             : KitButton::Style::plain;
-      auto* b = new KitButton(style, parent);
-      // The picture button does not flip its own state; the handler decides.
-      connect(b, &QAbstractButton::clicked, this,
-              [this, address] { user_event(address, Event::clicked); });
-      widget = b;
-      break;
-    }
-    case Kind::choicebox_ex: {
-      auto* c = new KitCheckBox(parent);
-      // Qt has already flipped the box: the model holds the new state before the handler runs.
-      connect(c, &QAbstractButton::clicked, this, [this, address](bool checked) {
-        user_write(address, Prop::checked, checked);
-        user_event(address, Event::clicked);
-      });
-      widget = c;
-      break;
-    }
-    case Kind::editbox_ex: {
-      auto* e = new KitEdit(part.height >= 40, parent);
-      connect(e, &KitEdit::edited, this, [this, address, e] {
-        const Text content = model_text(e->content());
-        e->setProperty(kContent, QByteArray(content.data(), qsizetype(content.size())));
-        user_write(address, Prop::content, content);
-        user_event(address, Event::content_changed);
-      });
-      e->set_pointer_filter(new UserEventFilter(
-          e, [this, address](Event ev) { user_event(address, ev); }, false, true, true));
-      pointer_inside = true;
-      widget = e;
-      break;
-    }
-    case Kind::combobox_ex: {
-      auto* c = new KitCombo(parent);
-      connect(c, &QComboBox::activated, this, [this, address, c](int index) {
-        c->setProperty(kCurrentItem, index + 1);
-        user_write(address, Prop::current_item, int32_t(index + 1));
-        user_event(address, Event::item_chosen);
-      });
-      widget = c;
-      break;
-    }
-    case Kind::progressbar_ex:
-      widget = new KitProgress(parent);
-      clicks_from_filter = true;
-      break;
-    case Kind::label_ex:
-      widget = new KitLabel(parent);
-      clicks_from_filter = true;
-      break;
-    case Kind::minutesbox_ex:
-      widget = new KitGroupBox(parent);
-      clicks_from_filter = true;
-      break;
-    default:
-      // The runtime's standard kinds live in the model for the store's component saving; the
-      // skinned window draws only the kit's kinds.
-      return nullptr;
-  }
-  widget->setProperty(kVisible, true);
-  widget->setProperty(kShown, true);
-  widget->setProperty(kDisabled, false);
-  widget->setProperty(kElementDisabled, false);
-  widget->setProperty(kFontFamily, QString());
-  widget->setProperty(kFontSize, 9);
-  widget->setProperty(kSelStart, -1);
-  widget->setProperty(kSelLength, 0);
-  widget->setProperty(kCurrentItem, 0);
-  widget->setFont(kit_font(QString(), 9));
-  widget->setAttribute(Qt::WA_Hover);
-  widget->installEventFilter(new UserEventFilter(
-      widget, [this, address](Event ev) { user_event(address, ev); }, true, !pointer_inside,
-      clicks_from_filter));
-  return widget;
+Value QtRuntime::model_value(ComponentAddress address, Prop prop) {
+  return model().get(address, prop);
 }
 
 void QtRuntime::refresh_component(ComponentAddress address) {
-  auto& entry = windows_[address.window];
-  QWidget* widget = entry.components[address.component];
-  const Kind kind = entry.kinds[address.component];
-  if (widget == nullptr && kind != Kind::window_ex) return;
+  const auto& components = windows_[address.window].components;
+  auto c = components.find(address.component);
+  if (c == components.end() || (!c->second.widget && c->second.kind != Kind::window_ex)) return;
   static constexpr Prop kOrder[] = {Prop::font,
                                     Prop::font_size,
                                     Prop::left,
@@ -557,7 +266,7 @@ void QtRuntime::refresh_component(ComponentAddress address) {
   for (Prop prop : kOrder) {
     const Value value = model().get(address, prop);
     if (std::holds_alternative<std::monostate>(value)) continue;
-    apply_component_property(address, widget, prop, value);
+    apply_component_write(address, prop, value);
   }
 }
 
@@ -565,6 +274,7 @@ int32_t QtRuntime::get_int_of(ComponentAddress address, Prop prop) {
   return value_as_int(model().get(address, prop));
 }
 
+// --- Windows -------------------------------------------------------------------------------------
 int32_t QtRuntime::load_design_window(const WindowDesign& design,
                                       std::vector<EventBinding> handlers) {
   if (!on_ui_thread()) return 0;
@@ -578,25 +288,7 @@ int32_t QtRuntime::load_design_window(const WindowDesign& design,
   window->setGeometry(design.left, design.top, std::max(1, design.width),
                       std::max(1, design.height));
 
-  // Group boxes first, so the components placed in them find their parent.
-  std::vector<const ComponentDesign*> order;
-  for (const ComponentDesign& part : design.components) order.push_back(&part);
-  std::stable_partition(order.begin(), order.end(),
-                        [](const ComponentDesign* p) { return p->parent == 0; });
-  for (const ComponentDesign* part : order) {
-    if (entry.kinds.count(part->id) != 0) continue;
-    entry.kinds[part->id] = part->kind;
-    QWidget* parent = window;
-    if (part->parent != 0) {
-      auto holder = entry.components.find(part->parent);
-      if (holder != entry.components.end() && holder->second) parent = holder->second;
-    }
-    entry.components[part->id] = make_component(number, *part, parent);
-  }
-  // Stacking follows the design's order: later components lie above earlier ones.
-  for (const ComponentDesign& part : design.components) {
-    if (QWidget* w = entry.components[part.id]) w->raise();
-  }
+  make_components(number, design);
   window->minimise_button()->raise();
   window->close_button()->raise();
   for (const ComponentDesign& part : design.components) refresh_component({number, part.id});
@@ -616,8 +308,8 @@ int32_t QtRuntime::load_design_window(const WindowDesign& design,
   connect(window, &SkinWindow::colours_changed, this, [this, number](const Palette& colours) {
     auto it = windows_.find(number);
     if (it == windows_.end()) return;
-    for (const auto& [id, widget] : it->second.components) {
-      if (widget) set_kit_palette(widget, colours);
+    for (const auto& [id, component] : it->second.components) {
+      if (component.widget) component.shown->set_palette(colours);
     }
   });
 
@@ -631,6 +323,33 @@ int32_t QtRuntime::load_design_window(const WindowDesign& design,
   if (it == windows_.end() || !it->second.widget) return 0;  // closed while being created
   if (get_int_of({number, 0}, Prop::visible) != 0) it->second.widget->show();
   return number;
+}
+
+void QtRuntime::make_components(int32_t number, const WindowDesign& design) {
+  WindowEntry& entry = windows_[number];
+  // Group boxes first, so the components placed in them find their parent.
+  std::vector<const ComponentDesign*> order;
+  for (const ComponentDesign& part : design.components) order.push_back(&part);
+  std::stable_partition(order.begin(), order.end(),
+                        [](const ComponentDesign* p) { return p->parent == 0; });
+  for (const ComponentDesign* part : order) {
+    if (entry.components.count(part->id) != 0) continue;
+    QWidget* parent = entry.widget;
+    if (part->parent != 0) {
+      auto holder = entry.components.find(part->parent);
+      if (holder != entry.components.end() && holder->second.widget) {
+        parent = holder->second.widget;
+      }
+    }
+    ComponentEntry& component = entry.components[part->id];
+    component.kind = part->kind;
+    component.shown = make_kit_component(*part, ComponentLink{this, {number, part->id}}, parent);
+    if (component.shown != nullptr) component.widget = &component.shown->widget();
+  }
+  // Stacking follows the design's order: later components lie above earlier ones.
+  for (const ComponentDesign& part : design.components) {
+    if (QWidget* w = entry.components[part.id].widget) w->raise();
+  }
 }
 
 void QtRuntime::centre_window(int32_t window) {
@@ -723,7 +442,7 @@ QWidget* QtRuntime::component_widget(ComponentAddress address) const {
   if (it == windows_.end()) return nullptr;
   if (address.component == 0) return it->second.widget.data();
   auto c = it->second.components.find(address.component);
-  return c == it->second.components.end() ? nullptr : c->second.data();
+  return c == it->second.components.end() ? nullptr : c->second.widget.data();
 }
 
 bool QtRuntime::waits_for_screen(int32_t window) {
@@ -812,37 +531,6 @@ void QtRuntime::pump_pending_events() {
   if (!on_ui_thread()) return;
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-// --- Selections ----------------------------------------------------------------------------------
-std::pair<int, int> QtRuntime::shown_selection(const Text& content, int32_t byte_start,
-                                               int32_t length) {
-  if (byte_start < 0 || length <= 0 || static_cast<size_t>(byte_start) >= content.size()) {
-    return {-1, 0};
-  }
-  const size_t size = content.size();
-  // Shown position of a byte offset: one per character, a CR LF pair showing as one line feed.
-  auto shown_position = [&](size_t offset) {
-    int shown = 0;
-    size_t pos = 0;
-    while (pos < offset && pos < size) {
-      const auto c = static_cast<unsigned char>(content[pos]);
-      if (c == '\r' && pos + 1 < size && content[pos + 1] == '\n') {
-        pos += 2;
-      } else {
-        pos += kit_char_length(content, pos);
-      }
-      ++shown;
-    }
-    return shown;
-  };
-  // The end: `length` characters on, counted as the kit counts them (CR and LF one each).
-  size_t end = static_cast<size_t>(byte_start);
-  for (int32_t i = 0; i < length && end < size; ++i) {
-    end += kit_char_length(content, end);
-  }
-  const int start = shown_position(static_cast<size_t>(byte_start));
-  return {start, shown_position(end) - start};
 }
 
 }  // namespace platform::qt

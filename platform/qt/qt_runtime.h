@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qt/kit/kit_component.h"
 #include "platform/runtime.h"
 
 class QEventLoop;
@@ -32,7 +33,7 @@ namespace platform::qt {
 class SkinWindow;
 class SoundPlayer;
 
-class QtRuntime : public QObject, public Runtime {
+class QtRuntime : public QObject, public Runtime, private KitHost {
   Q_OBJECT
  public:
   // A QApplication must exist; the thread that makes the runtime is its UI thread.
@@ -53,10 +54,6 @@ class QtRuntime : public QObject, public Runtime {
   bool timer_running(const std::string& name) const;
   // Applies every write posted so far (tests; the message loop does this by itself).
   void flush_writes();
-  // Widgets' positions as a Qt position (UTF-16 code units of the shown text) for a byte offset
-  // of GBK content with CR LF line ends; `length` characters from there give the second value.
-  static std::pair<int, int> shown_selection(const Text& content, int32_t byte_start,
-                                             int32_t length);
 
   // --- The runtime interface
   int32_t load_design_window(const WindowDesign& design,
@@ -91,10 +88,14 @@ class QtRuntime : public QObject, public Runtime {
   Text program_directory() override;
 
  private:
+  struct ComponentEntry {
+    Kind kind = Kind::window;
+    QPointer<QWidget> widget;       // none for the skin frame and the standard kinds
+    KitComponent* shown = nullptr;  // the same widget; only while `widget` lives
+  };
   struct WindowEntry {
     QPointer<SkinWindow> widget;
-    std::map<int32_t, QPointer<QWidget>> components;  // none for the skin frame
-    std::map<int32_t, Kind> kinds;
+    std::map<int32_t, ComponentEntry> components;
     bool geometry_pending = false;
   };
   struct TimerEntry {
@@ -114,16 +115,16 @@ class QtRuntime : public QObject, public Runtime {
   void apply_writes(const std::shared_ptr<WriteBatch>& batch);
   void apply_write(ComponentAddress address, Prop prop, const Value& value, uint64_t sequence);
   void apply_window_property(int32_t window, WindowEntry& entry, Prop prop, const Value& value);
-  void apply_component_property(ComponentAddress address, QWidget* widget, Prop prop,
-                                const Value& value);
+  void apply_component_write(ComponentAddress address, Prop prop, const Value& value);
   void apply_geometry(int32_t window);
-  void apply_palette(int32_t window);
-  QWidget* make_component(int32_t window, const ComponentDesign& part, QWidget* parent);
+  // Makes the widgets of the design's components, stacked in the design's order.
+  void make_components(int32_t window, const WindowDesign& design);
   void refresh_component(ComponentAddress address);
-  void watch_user_events(QWidget* widget, ComponentAddress address);
+  // What the kit's widgets ask of the runtime.
+  Value model_value(ComponentAddress address, Prop prop) override;
   // The user changed something: write it to the model without sending it back to the widget.
-  void user_write(ComponentAddress address, Prop prop, Value value);
-  void user_event(ComponentAddress address, Event event, int32_t argument = 0);
+  void user_write(ComponentAddress address, Prop prop, Value value) override;
+  void user_event(ComponentAddress address, Event event, int32_t argument = 0) override;
   void request_close(int32_t window);
   void destroy_window(int32_t window);
   void sync_window_place(int32_t window);

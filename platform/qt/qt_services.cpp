@@ -19,7 +19,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/qt/kit_widgets.h"
+#include "platform/qt/kit/palette.h"
 #include "platform/qt/monitor_power.h"
 #include "platform/qt/qt_runtime.h"
 #include "platform/qt/qt_text.h"

@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <vector>
 
-#include "platform/qt/kit_widgets.h"
+#include "platform/qt/kit/hover_button.h"
+#include "platform/qt/kit/palette.h"
+#include "platform/qt/lazy_picture.h"
 
 namespace platform::qt {
 

@@ -9,7 +9,8 @@
 #include <QPoint>
 #include <QString>
 
-#include "platform/qt/kit_widgets.h"
+#include "platform/qt/kit/button.h"
+#include "platform/qt/kit/palette.h"
 
 class QLabel;
 

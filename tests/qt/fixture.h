@@ -11,7 +11,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/qt/kit_widgets.h"
+#include "platform/qt/kit/button.h"
+#include "platform/qt/kit/check_box.h"
+#include "platform/qt/kit/combo_box.h"
+#include "platform/qt/kit/edit_box.h"
+#include "platform/qt/kit/group_box.h"
+#include "platform/qt/kit/label.h"
+#include "platform/qt/kit/progress_bar.h"
 #include "platform/qt/qt_runtime.h"
 #include "platform/qt/skin_window.h"
 #include "platform/text.h"

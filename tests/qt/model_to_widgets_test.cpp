@@ -153,6 +153,28 @@ TEST_F(QtRuntimeTest, CaptionsPicturesAndFonts) {
   EXPECT_TRUE(widget<KitButton>(SUPER)->picture().isNull());
 }
 
+// A font's family or size written alone is shown with the other one the model holds.
+TEST_F(QtRuntimeTest, AFontsFamilyOrSizeWrittenAloneKeepsTheOther) {
+  load();
+  for (const int32_t id : {SUPER, TEXT_EDIT}) {
+    SCOPED_TRACE(id);
+    auto shown = [&] {
+      return QFontInfo(id == TEXT_EDIT ? widget<KitEdit>(id)->editor()->font()
+                                       : widget<QWidget>(id)->font());
+    };
+    set(id, Prop::font_size, 18);
+    runtime->flush_writes();
+    set(id, Prop::font, gbk("宋体"));
+    runtime->flush_writes();
+    EXPECT_TRUE(shown().family().contains("Serif")) << shown().family().toStdString();
+    EXPECT_EQ(shown().pixelSize(), 24);
+    set(id, Prop::font_size, 12);
+    runtime->flush_writes();
+    EXPECT_TRUE(shown().family().contains("Serif")) << shown().family().toStdString();
+    EXPECT_EQ(shown().pixelSize(), 16);
+  }
+}
+
 TEST_F(QtRuntimeTest, ProgressFillsByPositionOverMaximum) {
   load();
   struct Case {
@@ -222,7 +244,7 @@ TEST(ShownSelection, ByteOffsetsAndCharacterCountsBecomeShownPositions) {
       {"abc", 0, 0, {-1, 0}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(QtRuntime::shown_selection(gbk(c.content), c.start, c.length), c.shown)
+    EXPECT_EQ(platform::qt::KitEdit::shown_selection(gbk(c.content), c.start, c.length), c.shown)
         << c.content << " " << c.start << " " << c.length;
   }
 }
@@ -248,6 +270,23 @@ TEST_F(QtRuntimeTest, KitSelectCommandSelectsTheShownCharacters) {
   runtime->exui_zhixuanzhongxinxi_EditboxEx({WINDOW, LINE_EDIT}, -1, 0);
   runtime->flush_writes();
   EXPECT_FALSE(line->hasSelectedText());
+}
+
+// Either half of a selection written alone is shown with the other half the model holds.
+TEST_F(QtRuntimeTest, ASelectionsStartOrLengthWrittenAloneKeepsTheOther) {
+  load();
+  set(TEXT_EDIT, Prop::content, gbk("你好\r\n世界abc"));
+  runtime->exui_zhixuanzhongxinxi_EditboxEx({WINDOW, TEXT_EDIT}, 6, 2);
+  runtime->flush_writes();
+  auto* plain = qobject_cast<QTextEdit*>(widget<KitEdit>(TEXT_EDIT)->editor());
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(plain->textCursor().selectedText(), q("世界"));
+  set(TEXT_EDIT, Prop::selection_start, 8);  // "界"
+  runtime->flush_writes();
+  EXPECT_EQ(plain->textCursor().selectedText(), q("界a"));
+  set(TEXT_EDIT, Prop::selection_length, 3);
+  runtime->flush_writes();
+  EXPECT_EQ(plain->textCursor().selectedText(), q("界ab"));
 }
 
 TEST_F(QtRuntimeTest, ComboItemsAndCurrentItemCountFromOne) {
@@ -370,7 +409,7 @@ TEST_F(QtRuntimeTest, WritesAndQueuedCallsReachTheWindowInTheOrderTheyWereMade) 
   load();
   QPointer<KitButton> button = widget<KitButton>(BUTTON);
   set(BUTTON, Prop::caption, gbk("甲"));
-  runtime->close_design_window(WINDOW);  // queued behind the first write
+  runtime->close_design_window(WINDOW);   // queued behind the first write
   set(BUTTON, Prop::caption, gbk("乙"));  // queued behind the close: the window is gone by then
   runtime->flush_writes();
   ASSERT_FALSE(button.isNull());  // deleted later, once back in the event loop
