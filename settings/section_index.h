@@ -51,6 +51,9 @@ class SectionIndex {
   // text is of the given generation. Only for an indexable name.
   void add_last(const std::string& text, int32_t position, uint32_t name_length,
                 uint64_t generation);
+  // The text's last line but one, "[" right after a CR LF up to the "]" at `close`, has just been
+  // ended with CR LF by a line added after it: a real header now, after every recorded one.
+  void add_last_real_header(int32_t open, int32_t close) { real_headers_.push_back({open, close}); }
 
   static bool indexable(std::string_view name) {
     return name.find_first_of(SPECIAL) == std::string_view::npos;

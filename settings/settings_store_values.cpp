@@ -168,13 +168,14 @@ void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char las
   const auto added = static_cast<int32_t>(CRLF.size() + key.size() + 1);
   const size_t old_length = text_buffer.data.size() - static_cast<size_t>(added);
   // A line added at the text's end ends the old last line with CR LF: a line "[" ... "]" there
-  // becomes a real header.
+  // becomes a real header. It stands above the new line and below every key line found before,
+  // and its "]" lies past each of those lines, so no key found or missing changes by it; and the
+  // new line is below the section's header (no CR LF "[" follows that header, or the line would
+  // have gone in there), so the header does not cut the new line off from its section.
   const bool at_end = static_cast<size_t>(at) == old_length + 1;
-  if (holds_line_or_bracket_bytes(key) || key.find('=') != Text::npos ||
-      (at_end && last_byte_before == ']')) {
-    return;
-  }
+  if (holds_line_or_bracket_bytes(key) || key.find('=') != Text::npos) return;
   shift_lookups(before, old_length, at, added);
+  if (at_end && last_byte_before == ']') follow_last_line_ended(old_length);
   if (key_positions_.current(text_generation, text_buffer.data.size(), key_positions_.header_end)) {
     // Of the keys without CR or LF, only the key's own search can now find a line differently
     // (a match through the new bytes must begin at their CR LF and end at their "="): in the
@@ -233,11 +234,23 @@ void SettingsStore::follow_section_append(const Text& section, int32_t header_po
   const size_t old_length = static_cast<size_t>(header_pos) - 1 - (header_pos == 1 ? 0 : 2);
   // The new header line may hold a key pattern ("[k=..."): the keys are looked for again.
   key_positions_.valid = false;
-  if (!SectionIndex::indexable(section) || last_byte_before == ']') return;
+  if (!SectionIndex::indexable(section)) return;
   if (section_index_.current(before, old_length)) {
     section_index_.add_last(text_buffer.data, header_pos, static_cast<uint32_t>(section.size()),
                             text_generation);
+    if (last_byte_before == ']') follow_last_line_ended(old_length);
   }
+}
+
+void SettingsStore::follow_last_line_ended(size_t old_length) {
+  const std::string& text = text_buffer.data;
+  if (!section_index_.current(text_generation, text.size())) return;
+  // Only the line after the old text's last CR LF can have become a real header: the one header
+  // candidate it holds is a "[" right after that CR LF, and its first CR LF is the new one.
+  const size_t crlf = std::string_view(text.data(), old_length).rfind(CRLF);
+  if (crlf == std::string_view::npos || text[crlf + 2] != '[') return;
+  section_index_.add_last_real_header(static_cast<int32_t>(crlf) + 3,
+                                      static_cast<int32_t>(old_length));
 }
 
 int32_t SettingsStore::write_value(const Text& section, const Text& key, const Text& value,

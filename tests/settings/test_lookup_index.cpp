@@ -398,6 +398,25 @@ class FollowersMidWriteTest : public LookupIndexTest {
             << "mid-write read " << shown(s) << "/" << shown(k) << " of " << shown(text());
       }
     }
+    check_headers_now(*fresh);
+  }
+
+  // The real header search from every position, and with its range ending right at each header's
+  // CR LF and "]": a header the index took up as a write made it real must stand exactly there.
+  void check_headers_now(SettingsStore& fresh) {
+    const auto n = static_cast<int32_t>(text().size());
+    for (int32_t from = 0; from <= n + 1; ++from) {
+      const int32_t a = fresh.find_section_header_between(from, INT32_MAX);
+      ASSERT_EQ(store_->find_section_header_between(from, INT32_MAX), a)
+          << "headers from " << from << " of " << shown(text());
+      if (a == -1) continue;
+      const auto close = static_cast<int32_t>(text().find("]\r\n", static_cast<size_t>(a))) + 1;
+      for (int32_t to : {a - 2, a - 1, close - 1, close, close + 1}) {
+        ASSERT_EQ(store_->find_section_header_between(from, to),
+                  fresh.find_section_header_between(from, to))
+            << "headers from " << from << " to " << to << " of " << shown(text());
+      }
+    }
   }
 };
 
