@@ -130,6 +130,21 @@ namespace {
 
 bool holds_line_or_bracket_bytes(std::string_view bytes) { return !SectionIndex::indexable(bytes); }
 
+// The first CR LF + "[" at or after position `start` (from 1; 1 or less: from the beginning), as
+// its CR's position; -1 when none. A "[" is rare in a settings text where every line begins with
+// CR LF, so the scan goes from "[" to "[" and looks back at the two bytes before each.
+int32_t find_line_opening_bracket(const std::string& text, int32_t start) {
+  size_t at = static_cast<size_t>(std::max(start, 1)) + 1;  // the "[" of a match at `start`
+  while (at < text.size()) {
+    const void* hit = memchr(text.data() + at, '[', text.size() - at);
+    if (hit == nullptr) break;
+    at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    if (text[at - 2] == '\r' && text[at - 1] == '\n') return static_cast<int32_t>(at) - 1;
+    ++at;
+  }
+  return -1;
+}
+
 }  // namespace
 
 void SettingsStore::shift_lookups(uint64_t before, size_t old_length, int32_t at, int32_t delta) {
@@ -296,7 +311,7 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
 
     // The key is missing: its line goes in at the end of the section's last line, before the first
     // following line that begins with "[".
-    int32_t q = find_in_buffer(text_buffer, CRLF + "[", header_end);
+    int32_t q = find_line_opening_bracket(text_buffer.data, header_end);
     if (q == -1) q = byte_buffer_length(text_buffer) + 1;
     Text line = CRLF + key + "=";
     const char last_byte = text_buffer.data.empty() ? '\0' : text_buffer.data.back();
