@@ -124,6 +124,7 @@ struct KeyPositions {
   size_t length = 0;
   int32_t header_end = -1;
   std::unordered_map<std::string, int32_t> lines;  // key -> its line's CR LF, -1 when missing
+  bool line_break_keys = false;                    // whether a key of `lines` may hold CR or LF
   std::string last_key;  // the key looked up last, found at last_line (a repeated read)
   int32_t last_line = -1;
 

@@ -65,6 +65,7 @@ int32_t SettingsStore::find_key_line(const Text& key, int32_t header_end) {
   };
   if (!key_positions_.current(text_generation, text.size(), header_end)) {
     key_positions_.lines.clear();
+    key_positions_.line_break_keys = false;
     key_positions_.last_key.clear();
     key_positions_.last_line = -1;
     key_positions_.valid = true;
@@ -98,7 +99,10 @@ int32_t SettingsStore::find_key_line(const Text& key, int32_t header_end) {
     if (hit != nullptr) k0 = static_cast<int32_t>(static_cast<const char*>(hit) - text.data()) + 1;
   }
   // A key holding "=" matches into the value part of a line, which a change of a value may alter.
-  if (key.find('=') == Text::npos) key_positions_.lines[key] = k0;
+  if (key.find('=') == Text::npos) {
+    key_positions_.lines[key] = k0;
+    if (key.find_first_of("\r\n") != Text::npos) key_positions_.line_break_keys = true;
+  }
   return k0;
 }
 
@@ -197,9 +201,12 @@ void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char las
     // section it went into, the key was missing, so its search now finds the new line. A key
     // holding CR or LF may now match across the new line's ends, found where it was missing
     // ("a" CR LF "key" once the line "key=" follows a line "a"), or earlier than before.
-    std::erase_if(key_positions_.lines, [](const auto& entry) {
-      return entry.first.find_first_of("\r\n") != Text::npos;
-    });
+    if (key_positions_.line_break_keys) {
+      std::erase_if(key_positions_.lines, [](const auto& entry) {
+        return entry.first.find_first_of("\r\n") != Text::npos;
+      });
+      key_positions_.line_break_keys = false;
+    }
     if (key_positions_.header_end == header_end) {
       key_positions_.lines[key] = at;
     } else {
@@ -231,9 +238,12 @@ void SettingsStore::follow_key_line_delete(uint64_t before, int32_t from, int32_
   if (key_positions_.current(before, old_length, key_positions_.header_end)) {
     // The deleted line was the found line of the keys found at it. A key holding CR or LF may
     // have matched across the line's ends, or match across the new join.
+    const bool line_break_keys = key_positions_.line_break_keys;
     std::erase_if(key_positions_.lines, [&](const auto& entry) {
-      return entry.second == from || entry.first.find_first_of("\r\n") != Text::npos;
+      return entry.second == from ||
+             (line_break_keys && entry.first.find_first_of("\r\n") != Text::npos);
     });
+    key_positions_.line_break_keys = false;
     if (key_positions_.last_line == from || key_positions_.last_key == key)
       key_positions_.last_line = -1;
     if (key_positions_.last_line != -1 &&
