@@ -56,7 +56,11 @@ class SectionIndex {
   void add_last_real_header(int32_t open, int32_t close) { real_headers_.push_back({open, close}); }
 
   static bool indexable(std::string_view name) {
-    return name.find_first_of(SPECIAL) == std::string_view::npos;
+    // A byte at a time: names are short, and find_first_of makes a call per byte.
+    for (char c : name) {
+      if (c == '[' || c == ']' || c == '\r' || c == '\n') return false;
+    }
+    return true;
   }
   // The first position at or after `start` (from 1; 1 or less: from the beginning) where
   // "[" + name + "]" stands in the text (the one the index is current for); -1 when none. Only
@@ -79,7 +83,6 @@ class SectionIndex {
   int32_t closed_name_after(const std::string& text, int32_t after, std::string_view other) const;
 
  private:
-  static constexpr std::string_view SPECIAL{"[]\r\n", 4};
   static constexpr int32_t NO_NAME = -1;
 
   static uint32_t hash_of(std::string_view name);

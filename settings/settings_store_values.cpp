@@ -21,7 +21,6 @@ SettingsStore::Lookup SettingsStore::find_section(const Text& section, int32_t& 
     cache_hit = 1;
     return Lookup::FOUND;
   }
-  const Text header = "[" + section + "]";
   bool by_index = false;
   if (lookup_index_enabled && SectionIndex::indexable(section)) {
     // The first search after a change reads the text once, which is what building the index
@@ -30,7 +29,7 @@ SettingsStore::Lookup SettingsStore::find_section(const Text& section, int32_t& 
     searched_generation_ = text_generation;
   }
   header_pos = by_index ? current_section_index().find_bracketed(text_buffer.data, section, start)
-                        : find_in_buffer(text_buffer, header, start);
+                        : find_in_buffer(text_buffer, "[" + section + "]", start);
   cached_section = section;
   cached_header_pos = header_pos;
   cached_header_end = -1;
@@ -40,7 +39,7 @@ SettingsStore::Lookup SettingsStore::find_section(const Text& section, int32_t& 
     start = header_pos + 1;
     return Lookup::NOT_AT_LINE_START;
   }
-  header_end = header_pos + text_byte_count(header) - 1;
+  header_end = header_pos + text_byte_count(section) + 1;  // "[" + section + "]" ends there
   cached_header_end = header_end;
   return Lookup::FOUND;
 }
@@ -272,8 +271,15 @@ void SettingsStore::follow_last_line_ended(size_t old_length) {
   if (!section_index_.current(text_generation, text.size())) return;
   // Only the line after the old text's last CR LF can have become a real header: the one header
   // candidate it holds is a "[" right after that CR LF, and its first CR LF is the new one.
-  const size_t crlf = std::string_view(text.data(), old_length).rfind(CRLF);
-  if (crlf == std::string_view::npos || text[crlf + 2] != '[') return;
+  // The old text's last CR LF, found from its LF (a LF at index 0 has no CR before it).
+  size_t end = old_length, crlf = std::string::npos;
+  while (crlf == std::string::npos && end > 1) {
+    const void* lf = memrchr(text.data() + 1, '\n', end - 1);
+    if (lf == nullptr) return;
+    end = static_cast<size_t>(static_cast<const char*>(lf) - text.data());
+    if (text[end - 1] == '\r') crlf = end - 1;
+  }
+  if (crlf == std::string::npos || text[crlf + 2] != '[') return;
   section_index_.add_last_real_header(static_cast<int32_t>(crlf) + 3,
                                       static_cast<int32_t>(old_length));
 }

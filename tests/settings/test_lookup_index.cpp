@@ -433,6 +433,30 @@ TEST_F(FollowersMidWriteTest, TheWorkedCaseOfAHeaderMadeRealByAnAppend) {
   EXPECT_EQ(seen, "<d>");
 }
 
+// A last line "[" ... "]" becomes a real header when a write adds a line after it: the text's
+// first line, a header right at the text's start, and one below a line ended by LF alone.
+TEST_F(FollowersMidWriteTest, ALastLineMadeARealHeaderByAWrite) {
+  struct Case {
+    Text text, section, key;
+  };
+  const std::vector<Case> cases = {
+      {"\r\n[X]", "X", "k"},    {"\r\n[X]", "Y", "k"},       {"[X]", "X", "k"},
+      {"a\n\r\n[X]", "X", "k"}, {"[W]\r\nx\n[X]", "X", "k"}, {"[W]\r\nx=1\r\n[X]", "W", "[X]\r\nk"},
+  };
+  const Texts sections = {"W", "X", "Y"};
+  const Texts keys = {"k", "x", "[X]\r\nk"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(shown(c.text) + " write " + c.section + "/" + shown(c.key));
+    store_->set_all_text(c.text);
+    for (int pass = 0; pass < 2; ++pass) store_->read_value(c.section, c.key);
+    run_with_handler([&] { store_->write_value(c.section, c.key, "v", true); },
+                     [&](int) { check_reads_now(c.section, sections, keys); });
+    if (HasFatalFailure()) return;
+    check_reads_now(c.section, sections, keys);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST_F(FollowersMidWriteTest, EveryReadInTheMiddleOfWritesMatchesAFreshSearch) {
   rng_.seed(5);
   const Texts sections = {"A", "B", "a", "k=1", "[A", "A\r\nB", ""};
