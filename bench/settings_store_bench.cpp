@@ -75,6 +75,9 @@ void close(SettingsStore* store) {
 class Floor {
  public:
   explicit Floor(const BenchFile& file) : text_(file.contents()) {
+    // Room to grow, as the store keeps after a load: otherwise the first line added after each
+    // fresh copy moves the whole text to new memory, which is no part of the change.
+    text_.reserve(text_.size() + text_.size() / 8 + 64);
     const std::string name = file.dir() + "/floor.ini";
     std::ofstream(name, std::ios::binary | std::ios::trunc) << text_;
     fd_ = ::open(name.c_str(), O_RDWR);

@@ -51,9 +51,16 @@ class SectionIndex {
   // text is of the given generation. Only for an indexable name.
   void add_last(const std::string& text, int32_t position, uint32_t name_length,
                 uint64_t generation);
+  // The text's last line but one, "[" right after a CR LF up to the "]" at `close`, has just been
+  // ended with CR LF by a line added after it: a real header now, after every recorded one.
+  void add_last_real_header(int32_t open, int32_t close) { real_headers_.push_back({open, close}); }
 
   static bool indexable(std::string_view name) {
-    return name.find_first_of(SPECIAL) == std::string_view::npos;
+    // A byte at a time: names are short, and find_first_of makes a call per byte.
+    for (char c : name) {
+      if (c == '[' || c == ']' || c == '\r' || c == '\n') return false;
+    }
+    return true;
   }
   // The first position at or after `start` (from 1; 1 or less: from the beginning) where
   // "[" + name + "]" stands in the text (the one the index is current for); -1 when none. Only
@@ -76,7 +83,6 @@ class SectionIndex {
   int32_t closed_name_after(const std::string& text, int32_t after, std::string_view other) const;
 
  private:
-  static constexpr std::string_view SPECIAL{"[]\r\n", 4};
   static constexpr int32_t NO_NAME = -1;
 
   static uint32_t hash_of(std::string_view name);
@@ -121,6 +127,7 @@ struct KeyPositions {
   size_t length = 0;
   int32_t header_end = -1;
   std::unordered_map<std::string, int32_t> lines;  // key -> its line's CR LF, -1 when missing
+  bool line_break_keys = false;                    // whether a key of `lines` may hold CR or LF
   std::string last_key;  // the key looked up last, found at last_line (a repeated read)
   int32_t last_line = -1;
 

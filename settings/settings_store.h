@@ -236,6 +236,9 @@ class SettingsStore {
   // The line was deleted from the text of generation `before`, the key's own line among them.
   void follow_key_line_delete(uint64_t before, int32_t from, int32_t count, const Text& key);
   void follow_section_append(const Text& section, int32_t header_pos, char last_byte_before);
+  // Bytes were added after the old text's last byte, a "]", beginning with CR LF: a last line
+  // "[" ... "]" right after a CR LF is a real header now, which the current index records.
+  void follow_last_line_ended(size_t old_length);
   // The listings answered from the section index: false when the index cannot answer for sure
   // (see settings_store_lists.cpp), and the caller walks the text instead.
   bool listing_from_index_possible() const;

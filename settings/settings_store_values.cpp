@@ -21,7 +21,6 @@ SettingsStore::Lookup SettingsStore::find_section(const Text& section, int32_t& 
     cache_hit = 1;
     return Lookup::FOUND;
   }
-  const Text header = "[" + section + "]";
   bool by_index = false;
   if (lookup_index_enabled && SectionIndex::indexable(section)) {
     // The first search after a change reads the text once, which is what building the index
@@ -30,7 +29,7 @@ SettingsStore::Lookup SettingsStore::find_section(const Text& section, int32_t& 
     searched_generation_ = text_generation;
   }
   header_pos = by_index ? current_section_index().find_bracketed(text_buffer.data, section, start)
-                        : find_in_buffer(text_buffer, header, start);
+                        : find_in_buffer(text_buffer, "[" + section + "]", start);
   cached_section = section;
   cached_header_pos = header_pos;
   cached_header_end = -1;
@@ -40,7 +39,7 @@ SettingsStore::Lookup SettingsStore::find_section(const Text& section, int32_t& 
     start = header_pos + 1;
     return Lookup::NOT_AT_LINE_START;
   }
-  header_end = header_pos + text_byte_count(header) - 1;
+  header_end = header_pos + text_byte_count(section) + 1;  // "[" + section + "]" ends there
   cached_header_end = header_end;
   return Lookup::FOUND;
 }
@@ -65,6 +64,7 @@ int32_t SettingsStore::find_key_line(const Text& key, int32_t header_end) {
   };
   if (!key_positions_.current(text_generation, text.size(), header_end)) {
     key_positions_.lines.clear();
+    key_positions_.line_break_keys = false;
     key_positions_.last_key.clear();
     key_positions_.last_line = -1;
     key_positions_.valid = true;
@@ -98,7 +98,10 @@ int32_t SettingsStore::find_key_line(const Text& key, int32_t header_end) {
     if (hit != nullptr) k0 = static_cast<int32_t>(static_cast<const char*>(hit) - text.data()) + 1;
   }
   // A key holding "=" matches into the value part of a line, which a change of a value may alter.
-  if (key.find('=') == Text::npos) key_positions_.lines[key] = k0;
+  if (key.find('=') == Text::npos) {
+    key_positions_.lines[key] = k0;
+    if (key.find_first_of("\r\n") != Text::npos) key_positions_.line_break_keys = true;
+  }
   return k0;
 }
 
@@ -129,6 +132,21 @@ int32_t SettingsStore::section_key_limit(int32_t header_end) {
 namespace {
 
 bool holds_line_or_bracket_bytes(std::string_view bytes) { return !SectionIndex::indexable(bytes); }
+
+// The first CR LF + "[" at or after position `start` (from 1; 1 or less: from the beginning), as
+// its CR's position; -1 when none. A "[" is rare in a settings text where every line begins with
+// CR LF, so the scan goes from "[" to "[" and looks back at the two bytes before each.
+int32_t find_line_opening_bracket(const std::string& text, int32_t start) {
+  size_t at = static_cast<size_t>(std::max(start, 1)) + 1;  // the "[" of a match at `start`
+  while (at < text.size()) {
+    const void* hit = memchr(text.data() + at, '[', text.size() - at);
+    if (hit == nullptr) break;
+    at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    if (text[at - 2] == '\r' && text[at - 1] == '\n') return static_cast<int32_t>(at) - 1;
+    ++at;
+  }
+  return -1;
+}
 
 }  // namespace
 
@@ -168,22 +186,26 @@ void SettingsStore::follow_key_line_insert(int32_t at, const Text& key, char las
   const auto added = static_cast<int32_t>(CRLF.size() + key.size() + 1);
   const size_t old_length = text_buffer.data.size() - static_cast<size_t>(added);
   // A line added at the text's end ends the old last line with CR LF: a line "[" ... "]" there
-  // becomes a real header.
+  // becomes a real header. It stands above the new line and below every key line found before,
+  // and its "]" lies past each of those lines, so no key found or missing changes by it; and the
+  // new line is below the section's header (no CR LF "[" follows that header, or the line would
+  // have gone in there), so the header does not cut the new line off from its section.
   const bool at_end = static_cast<size_t>(at) == old_length + 1;
-  if (holds_line_or_bracket_bytes(key) || key.find('=') != Text::npos ||
-      (at_end && last_byte_before == ']')) {
-    return;
-  }
+  if (holds_line_or_bracket_bytes(key) || key.find('=') != Text::npos) return;
   shift_lookups(before, old_length, at, added);
+  if (at_end && last_byte_before == ']') follow_last_line_ended(old_length);
   if (key_positions_.current(text_generation, text_buffer.data.size(), key_positions_.header_end)) {
     // Of the keys without CR or LF, only the key's own search can now find a line differently
     // (a match through the new bytes must begin at their CR LF and end at their "="): in the
     // section it went into, the key was missing, so its search now finds the new line. A key
     // holding CR or LF may now match across the new line's ends, found where it was missing
     // ("a" CR LF "key" once the line "key=" follows a line "a"), or earlier than before.
-    std::erase_if(key_positions_.lines, [](const auto& entry) {
-      return entry.first.find_first_of("\r\n") != Text::npos;
-    });
+    if (key_positions_.line_break_keys) {
+      std::erase_if(key_positions_.lines, [](const auto& entry) {
+        return entry.first.find_first_of("\r\n") != Text::npos;
+      });
+      key_positions_.line_break_keys = false;
+    }
     if (key_positions_.header_end == header_end) {
       key_positions_.lines[key] = at;
     } else {
@@ -215,9 +237,12 @@ void SettingsStore::follow_key_line_delete(uint64_t before, int32_t from, int32_
   if (key_positions_.current(before, old_length, key_positions_.header_end)) {
     // The deleted line was the found line of the keys found at it. A key holding CR or LF may
     // have matched across the line's ends, or match across the new join.
+    const bool line_break_keys = key_positions_.line_break_keys;
     std::erase_if(key_positions_.lines, [&](const auto& entry) {
-      return entry.second == from || entry.first.find_first_of("\r\n") != Text::npos;
+      return entry.second == from ||
+             (line_break_keys && entry.first.find_first_of("\r\n") != Text::npos);
     });
+    key_positions_.line_break_keys = false;
     if (key_positions_.last_line == from || key_positions_.last_key == key)
       key_positions_.last_line = -1;
     if (key_positions_.last_line != -1 &&
@@ -233,11 +258,30 @@ void SettingsStore::follow_section_append(const Text& section, int32_t header_po
   const size_t old_length = static_cast<size_t>(header_pos) - 1 - (header_pos == 1 ? 0 : 2);
   // The new header line may hold a key pattern ("[k=..."): the keys are looked for again.
   key_positions_.valid = false;
-  if (!SectionIndex::indexable(section) || last_byte_before == ']') return;
+  if (!SectionIndex::indexable(section)) return;
   if (section_index_.current(before, old_length)) {
     section_index_.add_last(text_buffer.data, header_pos, static_cast<uint32_t>(section.size()),
                             text_generation);
+    if (last_byte_before == ']') follow_last_line_ended(old_length);
   }
+}
+
+void SettingsStore::follow_last_line_ended(size_t old_length) {
+  const std::string& text = text_buffer.data;
+  if (!section_index_.current(text_generation, text.size())) return;
+  // Only the line after the old text's last CR LF can have become a real header: the one header
+  // candidate it holds is a "[" right after that CR LF, and its first CR LF is the new one.
+  // The old text's last CR LF, found from its LF (a LF at index 0 has no CR before it).
+  size_t end = old_length, crlf = std::string::npos;
+  while (crlf == std::string::npos && end > 1) {
+    const void* lf = memrchr(text.data() + 1, '\n', end - 1);
+    if (lf == nullptr) return;
+    end = static_cast<size_t>(static_cast<const char*>(lf) - text.data());
+    if (text[end - 1] == '\r') crlf = end - 1;
+  }
+  if (crlf == std::string::npos || text[crlf + 2] != '[') return;
+  section_index_.add_last_real_header(static_cast<int32_t>(crlf) + 3,
+                                      static_cast<int32_t>(old_length));
 }
 
 int32_t SettingsStore::write_value(const Text& section, const Text& key, const Text& value,
@@ -283,7 +327,7 @@ int32_t SettingsStore::write_value(const Text& section, const Text& key, const T
 
     // The key is missing: its line goes in at the end of the section's last line, before the first
     // following line that begins with "[".
-    int32_t q = find_in_buffer(text_buffer, CRLF + "[", header_end);
+    int32_t q = find_line_opening_bracket(text_buffer.data, header_end);
     if (q == -1) q = byte_buffer_length(text_buffer) + 1;
     Text line = CRLF + key + "=";
     const char last_byte = text_buffer.data.empty() ? '\0' : text_buffer.data.back();

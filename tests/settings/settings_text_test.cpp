@@ -46,6 +46,8 @@ TEST_F(SettingsText, WritesFollowTheLookupRules) {
       {"into an empty text", "", "S", "k", "v", "[S]\r\nk=v"},
       {"new key before the next line beginning with [", "[A]\r\nx=1\r\n[note\r\n[B]\r\ny=2", "A",
        "k", "v", "[A]\r\nx=1\r\nk=v\r\n[note\r\n[B]\r\ny=2"},
+      {"a [ after LF alone or inside a line ends no section", "[A]\r\nx=[1\r\ny\n[z\r\n[B]", "A",
+       "k", "v", "[A]\r\nx=[1\r\ny\n[z\r\nk=v\r\n[B]"},
       {"new key at the end of the last section", "[A]\r\nx=1\r\n[B]\r\ny=2", "B", "k", "v",
        "[A]\r\nx=1\r\n[B]\r\ny=2\r\nk=v"},
       {"a key only in a later section is missing here", "[A]\r\n[B]\r\nk=1", "A", "k", "2",

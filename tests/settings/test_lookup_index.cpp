@@ -398,6 +398,25 @@ class FollowersMidWriteTest : public LookupIndexTest {
             << "mid-write read " << shown(s) << "/" << shown(k) << " of " << shown(text());
       }
     }
+    check_headers_now(*fresh);
+  }
+
+  // The real header search from every position, and with its range ending right at each header's
+  // CR LF and "]": a header the index took up as a write made it real must stand exactly there.
+  void check_headers_now(SettingsStore& fresh) {
+    const auto n = static_cast<int32_t>(text().size());
+    for (int32_t from = 0; from <= n + 1; ++from) {
+      const int32_t a = fresh.find_section_header_between(from, INT32_MAX);
+      ASSERT_EQ(store_->find_section_header_between(from, INT32_MAX), a)
+          << "headers from " << from << " of " << shown(text());
+      if (a == -1) continue;
+      const auto close = static_cast<int32_t>(text().find("]\r\n", static_cast<size_t>(a))) + 1;
+      for (int32_t to : {a - 2, a - 1, close - 1, close, close + 1}) {
+        ASSERT_EQ(store_->find_section_header_between(from, to),
+                  fresh.find_section_header_between(from, to))
+            << "headers from " << from << " to " << to << " of " << shown(text());
+      }
+    }
   }
 };
 
@@ -412,6 +431,30 @@ TEST_F(FollowersMidWriteTest, TheWorkedCaseOfAHeaderMadeRealByAnAppend) {
                        seen = store_->read_value("W", "[k", "<d>");
                    });
   EXPECT_EQ(seen, "<d>");
+}
+
+// A last line "[" ... "]" becomes a real header when a write adds a line after it: the text's
+// first line, a header right at the text's start, and one below a line ended by LF alone.
+TEST_F(FollowersMidWriteTest, ALastLineMadeARealHeaderByAWrite) {
+  struct Case {
+    Text text, section, key;
+  };
+  const std::vector<Case> cases = {
+      {"\r\n[X]", "X", "k"},    {"\r\n[X]", "Y", "k"},       {"[X]", "X", "k"},
+      {"a\n\r\n[X]", "X", "k"}, {"[W]\r\nx\n[X]", "X", "k"}, {"[W]\r\nx=1\r\n[X]", "W", "[X]\r\nk"},
+  };
+  const Texts sections = {"W", "X", "Y"};
+  const Texts keys = {"k", "x", "[X]\r\nk"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(shown(c.text) + " write " + c.section + "/" + shown(c.key));
+    store_->set_all_text(c.text);
+    for (int pass = 0; pass < 2; ++pass) store_->read_value(c.section, c.key);
+    run_with_handler([&] { store_->write_value(c.section, c.key, "v", true); },
+                     [&](int) { check_reads_now(c.section, sections, keys); });
+    if (HasFatalFailure()) return;
+    check_reads_now(c.section, sections, keys);
+    if (HasFatalFailure()) return;
+  }
 }
 
 TEST_F(FollowersMidWriteTest, EveryReadInTheMiddleOfWritesMatchesAFreshSearch) {
