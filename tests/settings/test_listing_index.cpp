@@ -14,12 +14,8 @@ namespace {
 
 using Texts = std::vector<Text>;
 
-class ListingIndexTest : public EditsTest {
+class ListingIndexTest : public RandomTextsTest {
  protected:
-  std::mt19937 rng_;
-  size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
-  const Text& one_of(const Texts& list) { return list[pick(list.size())]; }
-
   // Section names: plain ones, one that differs only by case, names holding the bytes the index
   // records no name with, an empty one, and a double-byte name whose trail byte is "]".
   const Texts names_ = {"A",  "B",  "a",  "A B", "",  "x=y", "A\r\nB",
@@ -62,11 +58,7 @@ class ListingIndexTest : public EditsTest {
   // Mostly CR LF; LF or CR alone, and nothing (two lines run together), now and then.
   const Texts breaks_ = {"\r\n", "\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r", ""};
 
-  Text random_text() {
-    Text t;
-    for (size_t i = pick(40); i > 0; --i) t += one_of(line_kinds_) + one_of(breaks_);
-    return t;
-  }
+  Text random_text() { return RandomTextsTest::random_text(line_kinds_, breaks_, 40); }
 
   // One edit, made the same way on both stores. Value writes are the most common, since the index
   // follows them in place; the other edits make it be built again.

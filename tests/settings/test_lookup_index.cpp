@@ -103,12 +103,8 @@ Texts plain_keys_of(const std::string& text, const Text& section) {
   return out;
 }
 
-class LookupIndexTest : public EditsTest {
+class LookupIndexTest : public RandomTextsTest {
  protected:
-  std::mt19937 rng_;
-  size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
-  const Text& one_of(const Texts& list) { return list[pick(list.size())]; }
-
   const Texts names_ = {"A",   "B",      "a",         "A B",  "",
                         "x=y", "A\r\nB", "[A",        "A]",   "]",
                         "\r",  "\n",     "long name", "\x1A", std::string(1, '\0')};
@@ -137,11 +133,7 @@ class LookupIndexTest : public EditsTest {
                              "[x=y]"};
   const Texts breaks_ = {"\r\n", "\r\n", "\r\n", "\r\n", "\n", "\r", ""};
 
-  Text random_text() {
-    Text t;
-    for (size_t i = pick(30); i > 0; --i) t += one_of(line_kinds_) + one_of(breaks_);
-    return t;
-  }
+  Text random_text() { return RandomTextsTest::random_text(line_kinds_, breaks_, 30); }
 
   // One operation on a store; what it gave, as text, for comparing.
   using Op = std::function<Text(SettingsStore&)>;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/text.h"
 #include "platform/ui_hooks.h"
@@ -48,6 +50,21 @@ class EditsTest : public settings::testing::StoreTest {
  protected:
   // The settings text the store holds now.
   Text text() const { return store_->text_buffer.data; }
+};
+
+// For the tests that compare the store's indexes with plain searches on random texts.
+class RandomTextsTest : public EditsTest {
+ protected:
+  std::mt19937 rng_;
+  size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
+  const Text& one_of(const std::vector<Text>& list) { return list[pick(list.size())]; }
+  // Fewer than `most_lines` lines of the given kinds, each ended by one of the given breaks.
+  Text random_text(const std::vector<Text>& kinds, const std::vector<Text>& breaks,
+                   size_t most_lines) {
+    Text t;
+    for (size_t i = pick(most_lines); i > 0; --i) t += one_of(kinds) + one_of(breaks);
+    return t;
+  }
 };
 
 // Runs `handler` inside the pump calls of the store operation `during`, on the given pump calls
