@@ -268,29 +268,31 @@ void keep_aside(OpenFile& held, const char* why) {
   }
 }
 
-// Finishes or sets aside the change whose record waits beside the freshly locked file.
-void recover(OpenFile& held) {
+// Finishes or sets aside the change whose record waits beside the freshly locked file. Gives
+// whether it wrote the file.
+bool recover(OpenFile& held) {
   held.record_fd = open_record_file(redo_record_name(held.name), O_RDWR);
-  if (held.record_fd < 0) return;  // none, or not a file: nothing of this program's
+  if (held.record_fd < 0) return false;  // none, or not a file: nothing of this program's
   struct stat rst, st;
-  if (fstat(held.record_fd, &rst) != 0 || fstat(held.fd, &st) != 0) return;
+  if (fstat(held.record_fd, &rst) != 0 || fstat(held.fd, &st) != 0) return false;
   RedoRecord r;
   std::string data;
   const char* why = "";
   switch (judge(held, rst.st_size, st.st_size, r, data, why)) {
     case Verdict::NOTHING:
-      return;
+      return false;
     case Verdict::KEEP_ASIDE:
       keep_aside(held, why);
-      return;
+      return false;
     case Verdict::APPLY:
       break;
   }
   if (!write_in_place(held.fd, st.st_size, r.offset, r.bytes, r.new_length)) {
     keep_pending(held, r.offset, r.bytes, r.new_length);  // tried again at the next change
-    return;
+    return true;
   }
   mark_done(held);  // else the record stays waiting, and replaying it again changes nothing
+  return true;
 }
 
 // Writes the record of a change at the start of the record file.
@@ -393,8 +395,8 @@ HeldFileLoad open_held_file(const Text& path, Bytes& contents) {
   held.fd = fd;
   held.name = native_path(path);
   held.identity = identity_of(fd, st);
-  recover(held);
-  if (fstat(fd, &st) != 0 || !file_io::read_sized(fd, st.st_size, contents)) {
+  // The file's size is known from the open unless a replay wrote the file.
+  if ((recover(held) && fstat(fd, &st) != 0) || !file_io::read_sized(fd, st.st_size, contents)) {
     std::lock_guard<std::mutex> lock(file_table::guard());
     file_table::release(held);
     return out;
