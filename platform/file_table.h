@@ -25,8 +25,10 @@ struct OpenFile {
 
   // A held file (open_held_file) knows where it lives and keeps its redo record beside it.
   std::string name;       // the platform's name of the file; empty for other files
-  FileIdentity identity;  // what a record of it is bound to
-  int record_fd = -1;     // the record file, opened at the first change
+  FileIdentity identity;  // what a record of it is bound to, once identity_known
+  // The identity is read when a record is first written or read, not at every open.
+  bool identity_known = false;
+  int record_fd = -1;  // the record file, opened at the first change
   // The record file mapped into memory, `record_room` bytes of it, where it can be: a record is
   // then copied in, and marked done, without a system call.
   char* record_map = nullptr;

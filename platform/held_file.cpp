@@ -51,6 +51,14 @@ FileIdentity identity_of(int fd, const struct stat& st) {
   return id;
 }
 
+// The file's identity, read once: the open file stays the same file, so what it was bound to at
+// the first record holds for every later one.
+void know_identity(OpenFile& f, const struct stat& st) {
+  if (f.identity_known) return;
+  f.identity = identity_of(f.fd, st);
+  f.identity_known = true;
+}
+
 // Whether a file of `old_length` bytes can take `count` bytes at `offset` and then `new_length`:
 // no hole before the bytes, none after them, and no cut into them.
 bool fits(int64_t old_length, int64_t offset, uint64_t count, int64_t new_length) {
@@ -275,6 +283,7 @@ bool recover(OpenFile& held) {
   if (held.record_fd < 0) return false;  // none, or not a file: nothing of this program's
   struct stat rst, st;
   if (fstat(held.record_fd, &rst) != 0 || fstat(held.fd, &st) != 0) return false;
+  know_identity(held, st);
   RedoRecord r;
   std::string data;
   const char* why = "";
@@ -363,6 +372,7 @@ bool change_file(OpenFile& f, int64_t offset, std::string_view bytes, int64_t ne
                        static_cast<size_t>(offset),
                        static_cast<size_t>((in_place ? end : st.st_size) - offset))
                  : std::string_view();
+  know_identity(f, st);
   if (!record_change(f, RedoRecord{f.identity, offset, st.st_size, new_length, bytes, old_bytes}))
     return false;  // the file is untouched
   if (!write_in_place(f.fd, st.st_size, offset, bytes, new_length)) {
@@ -394,7 +404,6 @@ HeldFileLoad open_held_file(const Text& path, Bytes& contents) {
   OpenFile held;
   held.fd = fd;
   held.name = native_path(path);
-  held.identity = identity_of(fd, st);
   // The file's size is known from the open unless a replay wrote the file.
   if ((recover(held) && fstat(fd, &st) != 0) || !file_io::read_sized(fd, st.st_size, contents)) {
     std::lock_guard<std::mutex> lock(file_table::guard());
