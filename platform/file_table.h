@@ -71,8 +71,8 @@ bool change_file(OpenFile& file, int64_t offset, std::string_view bytes, int64_t
 
 namespace platform {
 
-// Opens a regular file (anything else counts as a file that cannot be opened) with the open flags;
-// its status lands in `st`. -1 on failure.
-int open_regular_file(const Text& path, int flags, struct stat& st);
+// Opens a regular file by its platform name (native_path; anything else counts as a file that
+// cannot be opened) with the open flags; its status lands in `st`. -1 on failure.
+int open_regular_named(const std::string& name, int flags, struct stat& st);
 
 }  // namespace platform

@@ -16,8 +16,8 @@
 
 #include "platform/file_io.h"
 #include "platform/file_table.h"
-#include "platform/redo_record.h"
 #include "platform/gbk.h"
+#include "platform/redo_record.h"
 
 namespace platform {
 
@@ -86,8 +86,7 @@ int64_t length_of(const OpenFile& f) {
   return st.st_size;
 }
 
-int open_native(const Text& path, int flags) {
-  std::string name = native_path(path);
+int open_named(const std::string& name, int flags) {
   if (name.empty()) {
     errno = ENOENT;
     return -1;
@@ -104,8 +103,8 @@ int open_native(const Text& path, int flags) {
 // Only regular files are files here: a device may never end (/dev/zero) and a pipe may block
 // forever, so both are refused as if they could not be opened. Opens without blocking on a pipe;
 // gives -1 for anything but a regular file, whose status lands in `st`.
-int open_regular_file(const Text& path, int flags, struct stat& st) {
-  int fd = open_native(path, flags | O_NONBLOCK);
+int open_regular_named(const std::string& name, int flags, struct stat& st) {
+  int fd = open_named(name, flags | O_NONBLOCK);
   if (fd < 0) return -1;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -121,7 +120,7 @@ namespace {
 
 int open_regular(const Text& path, int flags) {
   struct stat st;
-  return open_regular_file(path, flags, st);
+  return open_regular_named(native_path(path), flags, st);
 }
 
 }  // namespace
@@ -343,7 +342,7 @@ bool write_whole_file(const Text& path, std::string_view bytes) {
 
 ReadOutcome read_whole_file_into(const Text& path, Bytes& contents) {
   struct stat st;
-  int fd = open_regular_file(path, O_RDONLY, st);
+  int fd = open_regular_named(native_path(path), O_RDONLY, st);
   if (fd < 0) return ReadOutcome::CANNOT_OPEN;
   bool whole = file_io::read_sized(fd, st.st_size, contents);
   ::close(fd);

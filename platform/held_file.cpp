@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/file_io.h"
 #include "platform/file_table.h"
@@ -389,7 +390,8 @@ HeldFileLoad open_held_file(const Text& path, Bytes& contents) {
   file_io::keep_file_size_signal_from_killing();
   HeldFileLoad out;
   struct stat st;
-  int fd = open_regular_file(path, O_RDWR | O_CREAT, st);
+  std::string name = native_path(path);
+  int fd = open_regular_named(name, O_RDWR | O_CREAT, st);
   if (fd < 0) {
     // Read-only, or in a folder that cannot take it: read what there is; nothing is held.
     out.whole = read_whole_file_into(path, contents) == ReadOutcome::COMPLETE;
@@ -403,7 +405,7 @@ HeldFileLoad open_held_file(const Text& path, Bytes& contents) {
   }
   OpenFile held;
   held.fd = fd;
-  held.name = native_path(path);
+  held.name = std::move(name);
   // The file's size is known from the open unless a replay wrote the file.
   if ((recover(held) && fstat(fd, &st) != 0) || !file_io::read_sized(fd, st.st_size, contents)) {
     std::lock_guard<std::mutex> lock(file_table::guard());
