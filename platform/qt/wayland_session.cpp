@@ -14,7 +14,9 @@
 namespace platform::qt {
 namespace {
 
-// How long the window's size must stay put before a grown window is mapped anew.
+// How long the window's size must stay put before a grown window is mapped anew. The growth
+// steps every 10 ms; on a machine busy enough to stall it for longer, the window is mapped anew
+// mid-growth and once more when it has grown: one flicker more, never a window left off screen.
 constexpr int SETTLE_MS = 400;
 
 std::string env_value(const char* name) {
